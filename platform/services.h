@@ -1,0 +1,56 @@
+// What the game asks of the system it runs on. One implementation drives a
+// real window (platform/sdl), another is scripted by the tests
+// (platform/headless). All calls come from the one game thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kvelt {
+
+// Virtual-key codes of the keys the game reads.
+namespace vk {
+constexpr std::int32_t Escape = 27;
+constexpr std::int32_t Up = 38;
+constexpr std::int32_t Down = 40;
+constexpr std::int32_t A = 65;
+constexpr std::int32_t Y = 89;
+}  // namespace vk
+
+class Services {
+public:
+    virtual ~Services() = default;
+
+    // The whole screen's size in twips (15 to a pixel).
+    virtual float ScreenWidth() = 0;
+    virtual float ScreenHeight() = 0;
+
+    // The state of a key by its virtual-key code, at the moment of the call:
+    // bit 15 set while the key is held. No memory of earlier presses.
+    virtual std::int16_t GetAsyncKeyState(std::int32_t virtualKey) = 0;
+
+    // Plays a wave file in the background and returns at once. A new sound
+    // stops the one still playing; a missing or unplayable file plays
+    // nothing. The path may use backslashes as separators.
+    virtual void PlaySound(const std::string& path) = 0;
+
+    // Local time of day, in seconds.
+    virtual float SecondsSinceMidnight() = 0;
+
+    // The random generator: reseeded by Randomize, Rnd is uniform in [0, 1).
+    virtual void Randomize(float seed) = 0;
+    virtual float Rnd() = 0;
+
+    // The folder holding the program's executable, with no trailing
+    // separator except for the root folder.
+    virtual std::string ProgramFolder() = 0;
+
+    // Keyboard focus to the form itself (away from a slider). Never raises
+    // the window or takes focus from another program.
+    virtual void FocusForm() = 0;
+
+    // Ends the program: no further event runs once the current one returns.
+    virtual void End() = 0;
+};
+
+}  // namespace kvelt

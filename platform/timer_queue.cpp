@@ -1,0 +1,77 @@
+#include "platform/timer_queue.h"
+
+namespace kvelt {
+
+namespace {
+
+Nanos IntervalOf(const Timer& timer) { return std::chrono::milliseconds(timer.Interval()); }
+
+}  // namespace
+
+void TimerQueue::Start(std::span<Timer* const> timers, Nanos now) {
+    entries_.clear();
+    for (Timer* timer : timers) {
+        timer->TakeRestart();
+        Entry entry{timer, now, false};
+        Arm(entry, now);
+        entries_.push_back(entry);
+    }
+}
+
+void TimerQueue::Arm(Entry& entry, Nanos now) const {
+    entry.running = entry.timer->Interval() > 0;
+    entry.due = now + IntervalOf(*entry.timer);
+}
+
+std::optional<Nanos> TimerQueue::NextDue() const {
+    std::optional<Nanos> next;
+    for (const Entry& entry : entries_) {
+        if (entry.running && (!next || entry.due < *next)) {
+            next = entry.due;
+        }
+    }
+    return next;
+}
+
+TimerQueue::Entry* TimerQueue::Earliest() {
+    Entry* earliest = nullptr;
+    for (Entry& entry : entries_) {
+        if (entry.running && (earliest == nullptr || entry.due < earliest->due)) {
+            earliest = &entry;
+        }
+    }
+    return earliest;
+}
+
+int TimerQueue::RunDue(Nanos now, const std::function<bool()>& stopped) {
+    NoticeRestarts(now);
+    int ran = 0;
+    for (Entry* entry = Earliest(); entry != nullptr && entry->due <= now; entry = Earliest()) {
+        if (stopped()) {
+            break;
+        }
+        const Nanos interval = IntervalOf(*entry->timer);
+        if (now - entry->due > kMaxBacklog) {
+            // Keep the timer's phase but replay only the latest missed tick.
+            entry->due += (now - entry->due) / interval * interval;
+        }
+        if (entry->timer->Tick) {
+            entry->timer->Tick();
+        }
+        ++ran;
+        entry->due += interval;
+        // A tick may set any timer's interval, its own included.
+        NoticeRestarts(now);
+    }
+    return ran;
+}
+
+void TimerQueue::NoticeRestarts(Nanos now) {
+    for (Entry& entry : entries_) {
+        if (entry.timer->TakeRestart()) {
+            Arm(entry, now);
+        }
+    }
+}
+
+}  // namespace kvelt
