@@ -1,0 +1,272 @@
+#include "platform/sdl/backend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+#include "platform/sdl/audio_voice.h"
+#include "platform/sdl/display.h"
+#include "platform/sdl/keyboard.h"
+
+namespace kvelt::sdl {
+
+namespace {
+
+using std::chrono::milliseconds;
+
+// The performance counter, in nanoseconds. SDL_GetTicks counts whole
+// milliseconds, too coarse for a 1 ms timer.
+Nanos Now() {
+    static const Uint64 frequency = SDL_GetPerformanceFrequency();
+    const Uint64 count = SDL_GetPerformanceCounter();
+    const Uint64 seconds = count / frequency;
+    const Uint64 rest = count % frequency;
+    return Nanos(static_cast<std::int64_t>(seconds * 1'000'000'000ULL + rest * 1'000'000'000ULL / frequency));
+}
+
+std::string FolderOfExecutable() {
+    // SDL reads /proc/self/exe, so a symlinked launcher finds the real folder.
+    char* base = SDL_GetBasePath();
+    if (base == nullptr) {
+        return ".";
+    }
+    std::string folder(base);
+    SDL_free(base);
+    if (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
+    }
+    return folder;
+}
+
+// Only drivers that show a window: with no display SDL would otherwise fall
+// back to its offscreen driver and run a game nobody can see. A driver named
+// in SDL_VIDEODRIVER still wins, as SDL documents.
+void PreferVisibleVideoDrivers() {
+    std::string drivers;
+    if (SDL_getenv("WAYLAND_DISPLAY") != nullptr) {
+        drivers += "wayland,";
+    }
+    if (SDL_getenv("DISPLAY") != nullptr) {
+        drivers += "x11,";
+    }
+    drivers += "KMSDRM";
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+}
+
+std::optional<std::size_t> SliderAt(const Form& form, const PixelScale& scale, int x, int y) {
+    // The last slider is drawn on top, so it is hit first.
+    const auto sliders = form.Sliders();
+    for (std::size_t i = sliders.size(); i-- > 0;) {
+        const PixelRect box = BoundsOf(SliderLook::Of(*sliders[i]), scale);
+        if (x >= box.x && x < box.x + box.w && y >= box.y && y < box.y + box.h) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> Backend::Create(const std::string& caption, std::string& error) {
+    // The X11 framebuffer rather than an OpenGL texture: only small dirty
+    // rectangles are shown each frame, and a software GL would cost far
+    // more than the copy.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    PreferVisibleVideoDrivers();
+    // Video only here: audio comes up separately so that a missing sound
+    // device does not stop the game. No joystick or controller subsystem,
+    // with which SDL_WaitEventTimeout falls back to polling every millisecond.
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    std::unique_ptr<Display> display = Display::Open(caption, error);
+    if (!display) {
+        SDL_Quit();
+        return nullptr;
+    }
+    auto backend = std::unique_ptr<Backend>(new Backend(std::move(display), FolderOfExecutable()));
+    SDL_InitSubSystem(SDL_INIT_AUDIO);
+    backend->voice_ = std::make_unique<AudioVoice>();
+    return backend;
+}
+
+Backend::Backend(std::unique_ptr<Display> display, std::string programFolder)
+    : display_(std::move(display)),
+      programFolder_(std::move(programFolder)),
+      framePeriod_(Nanos(1'000'000'000LL / display_->RefreshRate())) {}
+
+Backend::~Backend() {
+    voice_.reset();
+    display_.reset();
+    SDL_Quit();
+}
+
+int Backend::Run(Form& form) {
+    form.Load();
+    display_->Show();
+    display_->Present(form);
+    lastPresent_ = Now();
+    timers_.Start(form.Timers(), Now());
+
+    while (!ended_) {
+        std::optional<Nanos> wake = timers_.NextDue();
+        if (display_->Changed(form)) {
+            const Nanos frameDue = lastPresent_ + framePeriod_;
+            wake = wake ? std::min(*wake, frameDue) : frameDue;
+        }
+        WaitUntil(wake);
+        HandleEvents(form);
+        if (ended_) {
+            break;
+        }
+        timers_.NoticeRestarts(Now());
+        timers_.RunDue(Now(), [this] { return ended_; });
+        if (ended_) {
+            break;
+        }
+        PresentWhenDue(form);
+    }
+    return 0;
+}
+
+void Backend::WaitUntil(std::optional<Nanos> wake) {
+    if (!wake) {
+        SDL_WaitEvent(nullptr);
+        return;
+    }
+    Nanos remaining = *wake - Now();
+    // SDL waits in whole milliseconds and may wake a little late, so it
+    // waits for all but the last millisecond and a precise sleep does the
+    // rest. An event ends the wait at once.
+    if (remaining >= milliseconds(2)) {
+        const auto ms = std::chrono::duration_cast<milliseconds>(remaining).count() - 1;
+        if (SDL_WaitEventTimeout(nullptr, static_cast<int>(ms)) == 1) {
+            return;
+        }
+        remaining = *wake - Now();
+    }
+    if (remaining > Nanos::zero()) {
+        std::this_thread::sleep_for(remaining);
+    }
+}
+
+void Backend::HandleEvents(Form& form) {
+    SDL_Event event;
+    while (!ended_ && SDL_PollEvent(&event) != 0) {
+        switch (event.type) {
+            case SDL_QUIT:
+                ended_ = true;
+                break;
+            case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                    event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    display_->Invalidate();
+                }
+                break;
+            case SDL_AUDIODEVICEREMOVED:
+                if (event.adevice.iscapture == 0) {
+                    voice_->OnDeviceRemoved(event.adevice.which);
+                }
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+            case SDL_MOUSEMOTION:
+            case SDL_MOUSEWHEEL:
+                HandleSliderMouse(form, event);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+void Backend::HandleSliderMouse(Form& form, const SDL_Event& event) {
+    const PixelScale& scale = display_->Scale();
+    const auto sliders = form.Sliders();
+    switch (event.type) {
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.button == SDL_BUTTON_LEFT) {
+                // A press anywhere on the track moves the thumb there and
+                // starts a drag.
+                dragging_ = SliderAt(form, scale, event.button.x, event.button.y);
+                if (dragging_) {
+                    Slider& slider = *sliders[*dragging_];
+                    slider.SetValue(SliderValueAt(SliderLook::Of(slider), scale, event.button.x));
+                }
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (dragging_ && (event.motion.state & SDL_BUTTON_LMASK) != 0) {
+                Slider& slider = *sliders[*dragging_];
+                slider.SetValue(SliderValueAt(SliderLook::Of(slider), scale, event.motion.x));
+            }
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.button == SDL_BUTTON_LEFT) {
+                dragging_.reset();
+            }
+            break;
+        case SDL_MOUSEWHEEL: {
+            int x = 0;
+            int y = 0;
+            SDL_GetMouseState(&x, &y);
+            if (const auto hit = SliderAt(form, scale, x, y)) {
+                Slider& slider = *sliders[*hit];
+                // Fifty notches from end to end, and never less than one.
+                const std::int32_t step = std::max<std::int32_t>(1, (slider.Max() - slider.Min()) / 50);
+                const int notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+                slider.SetValue(slider.Value() + notches * step);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void Backend::PresentWhenDue(const Form& form) {
+    // At most one frame per display refresh; a change that comes sooner is
+    // shown when the next frame is due.
+    const Nanos now = Now();
+    if (now - lastPresent_ >= framePeriod_ && display_->Present(form)) {
+        lastPresent_ = now;
+    }
+}
+
+float Backend::ScreenWidth() { return display_->ScreenWidthTwips(); }
+
+float Backend::ScreenHeight() { return display_->ScreenHeightTwips(); }
+
+std::int16_t Backend::GetAsyncKeyState(std::int32_t virtualKey) { return KeyState(virtualKey); }
+
+void Backend::PlaySound(const std::string& path) { voice_->Play(path); }
+
+float Backend::SecondsSinceMidnight() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    const auto fraction = now - std::chrono::system_clock::from_time_t(seconds);
+    return static_cast<float>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec +
+                              std::chrono::duration<double>(fraction).count());
+}
+
+void Backend::Randomize(float seed) { random_.Seed(seed); }
+
+float Backend::Rnd() { return random_.Next(); }
+
+std::string Backend::ProgramFolder() { return programFolder_; }
+
+void Backend::FocusForm() {
+    // Sliders here answer only the mouse and never hold the keyboard focus,
+    // so the form always has it while the window is active; and taking it
+    // back from another program is not ours to do.
+}
+
+void Backend::End() { ended_ = true; }
+
+}  // namespace kvelt::sdl

@@ -1,0 +1,68 @@
+// The SDL runtime: Services for the game on a real screen, keyboard and
+// sound card, and the event loop that runs the form. All backend state is in
+// this one object, which main() builds.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <SDL_events.h>
+
+#include "platform/form.h"
+#include "platform/random.h"
+#include "platform/services.h"
+#include "platform/timer_queue.h"
+
+namespace kvelt::sdl {
+
+class AudioVoice;
+class Display;
+
+class Backend final : public Services {
+public:
+    // Starts SDL's video and audio and opens the window, hidden. Returns
+    // nothing, with a reason in `error`, where there is no display to use;
+    // without a sound device the game runs silent.
+    static std::unique_ptr<Backend> Create(const std::string& caption, std::string& error);
+    ~Backend() override;
+    Backend(const Backend&) = delete;
+    Backend& operator=(const Backend&) = delete;
+
+    // Runs the form's Load, shows the window and runs its timers and sliders
+    // until the game ends the program or the window is closed. Returns the
+    // process's exit code.
+    int Run(Form& form);
+
+    float ScreenWidth() override;
+    float ScreenHeight() override;
+    std::int16_t GetAsyncKeyState(std::int32_t virtualKey) override;
+    void PlaySound(const std::string& path) override;
+    float SecondsSinceMidnight() override;
+    void Randomize(float seed) override;
+    float Rnd() override;
+    std::string ProgramFolder() override;
+    void FocusForm() override;
+    void End() override;
+
+private:
+    Backend(std::unique_ptr<Display> display, std::string programFolder);
+    void WaitUntil(std::optional<Nanos> wake);
+    void HandleEvents(Form& form);
+    void HandleSliderMouse(Form& form, const SDL_Event& event);
+    void PresentWhenDue(const Form& form);
+
+    std::unique_ptr<Display> display_;
+    std::unique_ptr<AudioVoice> voice_;
+    std::string programFolder_;
+    SeededRandom random_;
+    TimerQueue timers_;
+    bool ended_ = false;
+    // The slider a press on its track is dragging, by index on the form.
+    std::optional<std::size_t> dragging_;
+    Nanos framePeriod_{};
+    Nanos lastPresent_{};
+};
+
+}  // namespace kvelt::sdl

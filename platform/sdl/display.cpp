@@ -1,0 +1,201 @@
+#include "platform/sdl/display.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "platform/sdl/screen_scale.h"
+
+namespace kvelt::sdl {
+
+namespace {
+
+constexpr int kDefaultRefreshRate = 60;
+
+// Two boxes far apart are cheaper as two rectangles than as the one that
+// spans them (a re-serve moves the ball across the screen).
+bool WorthJoining(const PixelRect& a, const PixelRect& b) {
+    const PixelRect joined = Union(a, b);
+    const long long apart = static_cast<long long>(a.w) * a.h + static_cast<long long>(b.w) * b.h;
+    return static_cast<long long>(joined.w) * joined.h <= 2 * apart;
+}
+
+}  // namespace
+
+std::unique_ptr<Display> Display::Open(const std::string& caption, std::string& error) {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(0, &bounds) != 0) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    SDL_DisplayMode mode;
+    const int refreshRate =
+        SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : kDefaultRefreshRate;
+
+    // Full screen from creation: SDL then gives the window the display's
+    // bounds before the X window exists, which works with no window manager.
+    const Uint32 flags =
+        SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_HIDDEN;
+    SDL_Window* window = SDL_CreateWindow(caption.c_str(), bounds.x, bounds.y, bounds.w, bounds.h, flags);
+    if (window == nullptr) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    return std::unique_ptr<Display>(
+        new Display(window, bounds.w, bounds.h, ShrinkFactor(bounds.h), refreshRate));
+}
+
+Display::Display(SDL_Window* window, int width, int height, int factor, int refreshRate)
+    : window_(window),
+      width_(width),
+      height_(height),
+      scale_(factor),
+      refreshRate_(refreshRate),
+      canvas_(width, height),
+      frame_(width, height) {
+    frameSurface_ = SDL_CreateRGBSurfaceWithFormatFrom(frame_.Pixels(), width, height, 32, width * 4,
+                                                       SDL_PIXELFORMAT_RGB888);
+    if (frameSurface_ != nullptr) {
+        SDL_SetSurfaceBlendMode(frameSurface_, SDL_BLENDMODE_NONE);
+    }
+    dirty_.reserve(32);
+    dirtyRects_.reserve(32);
+}
+
+Display::~Display() {
+    SDL_FreeSurface(frameSurface_);
+    SDL_DestroyWindow(window_);
+}
+
+float Display::ScreenWidthTwips() const {
+    return static_cast<float>(double(width_) * kTwipsPerPixel / scale_.Factor());
+}
+
+float Display::ScreenHeightTwips() const {
+    return static_cast<float>(double(height_) * kTwipsPerPixel / scale_.Factor());
+}
+
+void Display::Show() { SDL_ShowWindow(window_); }
+
+void Display::PaintCanvas(const Form& form) {
+    canvas_.Fill(canvas_.Whole(), form.BackColor);
+    for (const CanvasLine& line : form.CanvasLines()) {
+        canvas_.Line(line, scale_);
+    }
+    shownBackColor_ = form.BackColor;
+    shownLines_ = form.CanvasLines().size();
+}
+
+void Display::Repaint(const Form& form, const PixelRect& area) {
+    frame_.CopyFrom(canvas_, area);
+    for (const Shape* shape : form.Shapes()) {
+        if (!Intersect(BoundsOf(*shape, scale_), area).Empty()) {
+            frame_.Paint(*shape, scale_, area);
+        }
+    }
+    for (const Slider* slider : form.Sliders()) {
+        const SliderLook look = SliderLook::Of(*slider);
+        if (!Intersect(BoundsOf(look, scale_), area).Empty()) {
+            frame_.Paint(look, scale_, area);
+        }
+    }
+}
+
+void Display::AddDirty(const PixelRect& before, const PixelRect& after) {
+    if (WorthJoining(before, after)) {
+        dirty_.push_back(Union(before, after));
+    } else {
+        dirty_.push_back(before);
+        dirty_.push_back(after);
+    }
+}
+
+bool Display::NeedsWhole(const Form& form) const {
+    return full_ || form.BackColor != shownBackColor_ || form.CanvasLines().size() != shownLines_ ||
+           form.Shapes().size() != shownShapes_.size() || form.Sliders().size() != shownSliders_.size();
+}
+
+bool Display::Changed(const Form& form) const {
+    if (NeedsWhole(form)) {
+        return true;
+    }
+    for (std::size_t i = 0; i < shownShapes_.size(); ++i) {
+        if (!(*form.Shapes()[i] == shownShapes_[i])) {
+            return true;
+        }
+    }
+    for (std::size_t i = 0; i < shownSliders_.size(); ++i) {
+        if (!(SliderLook::Of(*form.Sliders()[i]) == shownSliders_[i])) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Display::Present(const Form& form) {
+    if (!Changed(form)) {
+        return false;
+    }
+    const bool whole = NeedsWhole(form);
+    dirty_.clear();
+    if (whole) {
+        PaintCanvas(form);
+        Repaint(form, frame_.Whole());
+        shownShapes_.clear();
+        shownSliders_.clear();
+        for (const Shape* shape : form.Shapes()) {
+            shownShapes_.push_back(*shape);
+        }
+        for (const Slider* slider : form.Sliders()) {
+            shownSliders_.push_back(SliderLook::Of(*slider));
+        }
+    } else {
+        for (std::size_t i = 0; i < shownShapes_.size(); ++i) {
+            const Shape& now = *form.Shapes()[i];
+            if (!(now == shownShapes_[i])) {
+                AddDirty(BoundsOf(shownShapes_[i], scale_), BoundsOf(now, scale_));
+                shownShapes_[i] = now;
+            }
+        }
+        for (std::size_t i = 0; i < shownSliders_.size(); ++i) {
+            const SliderLook now = SliderLook::Of(*form.Sliders()[i]);
+            if (!(now == shownSliders_[i])) {
+                AddDirty(BoundsOf(shownSliders_[i], scale_), BoundsOf(now, scale_));
+                shownSliders_[i] = now;
+            }
+        }
+        for (const PixelRect& area : dirty_) {
+            Repaint(form, area);
+        }
+    }
+    full_ = !Blit(whole);
+    return true;
+}
+
+bool Display::Blit(bool whole) {
+    SDL_Surface* target = SDL_GetWindowSurface(window_);
+    if (target == nullptr || frameSurface_ == nullptr) {
+        return false;
+    }
+    const PixelRect reach{0, 0, std::min(width_, target->w), std::min(height_, target->h)};
+    dirtyRects_.clear();
+    if (whole) {
+        dirty_.assign(1, reach);
+    }
+    for (const PixelRect& area : dirty_) {
+        const PixelRect clipped = Intersect(area, reach);
+        if (clipped.Empty()) {
+            continue;
+        }
+        SDL_Rect rect{clipped.x, clipped.y, clipped.w, clipped.h};
+        SDL_Rect to = rect;
+        SDL_BlitSurface(frameSurface_, &rect, target, &to);
+        dirtyRects_.push_back(rect);
+    }
+    if (dirtyRects_.empty()) {
+        return true;
+    }
+    return SDL_UpdateWindowSurfaceRects(window_, dirtyRects_.data(), static_cast<int>(dirtyRects_.size())) == 0;
+}
+
+}  // namespace kvelt::sdl

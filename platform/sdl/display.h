@@ -1,0 +1,74 @@
+// The one window and what is on it. The window covers the whole desktop
+// from its creation, with no border, no title bar and no task-bar entry.
+// Painting is software into memory, and only the rectangles that changed
+// reach the window, so a frame where the ball moved costs a few hundred
+// pixels, not the screen.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <SDL_rect.h>
+
+#include "platform/form.h"
+#include "platform/sdl/picture.h"
+
+struct SDL_Window;
+struct SDL_Surface;
+
+namespace kvelt::sdl {
+
+class Display {
+public:
+    // Creates the window, hidden, at the primary display's bounds. Returns
+    // nothing, with a reason in `error`, when there is no display to use.
+    static std::unique_ptr<Display> Open(const std::string& caption, std::string& error);
+    ~Display();
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
+
+    // The screen as the game sees it, in twips.
+    float ScreenWidthTwips() const;
+    float ScreenHeightTwips() const;
+    const PixelScale& Scale() const { return scale_; }
+    int RefreshRate() const { return refreshRate_; }
+
+    void Show();
+    // Everything is painted afresh at the next Present (window exposed,
+    // resized, or its surface lost).
+    void Invalidate() { full_ = true; }
+    // Paints and shows what changed on the form since the last call. Returns
+    // whether anything reached the screen.
+    bool Present(const Form& form);
+    // Whether Present would have anything to show.
+    bool Changed(const Form& form) const;
+
+private:
+    Display(SDL_Window* window, int width, int height, int factor, int refreshRate);
+    bool NeedsWhole(const Form& form) const;
+    void PaintCanvas(const Form& form);
+    void Repaint(const Form& form, const PixelRect& area);
+    void AddDirty(const PixelRect& before, const PixelRect& after);
+    bool Blit(bool whole);
+
+    SDL_Window* window_;
+    int width_;
+    int height_;
+    PixelScale scale_;
+    int refreshRate_;
+    Picture canvas_;
+    Picture frame_;
+    SDL_Surface* frameSurface_ = nullptr;
+    bool full_ = true;
+
+    // What the screen shows now, to compare the form against.
+    Colour shownBackColor_;
+    std::size_t shownLines_ = 0;
+    std::vector<Shape> shownShapes_;
+    std::vector<SliderLook> shownSliders_;
+    std::vector<PixelRect> dirty_;
+    std::vector<SDL_Rect> dirtyRects_;
+};
+
+}  // namespace kvelt::sdl
