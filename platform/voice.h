@@ -1,0 +1,36 @@
+// The one voice that plays the game's sound effects: a new effect replaces
+// the one playing and starts from its first sample; effects never queue and
+// never mix. Kept apart from any audio device so its rules run in a test.
+//
+// Start and Mix run on different threads; the caller holds the device's
+// lock around Start (the audio callback already runs under it).
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+#include "platform/wave.h"
+
+namespace kvelt {
+
+class Voice {
+public:
+    // Called by the game thread for each sound call. Whatever played is
+    // gone; nullptr leaves the voice silent. The clip must outlive its play.
+    void Start(const Clip* clip);
+
+    // Called by the audio callback for each buffer: fills `out` (interleaved
+    // samples in the clip's layout) with the rest of the clip, then silence.
+    // Never allocates.
+    void Mix(std::span<float> out);
+
+    // True from Start until the first Mix that hands out the clip's first
+    // sample; lets the device code time how soon a restart is heard.
+    bool AtStart() const { return clip_ != nullptr && position_ == 0; }
+
+private:
+    const Clip* clip_ = nullptr;
+    std::size_t position_ = 0;  // next sample of clip_
+};
+
+}  // namespace kvelt
