@@ -45,16 +45,21 @@ TimerQueue::Entry* TimerQueue::Earliest() {
 
 int TimerQueue::RunDue(Nanos now, const std::function<bool()>& stopped) {
     NoticeRestarts(now);
+    // Every long backlog is dropped before the first tick is chosen, so that
+    // the ticks replayed run in the order of their own due times.
+    for (Entry& entry : entries_) {
+        if (entry.running && now - entry.due > kMaxBacklog) {
+            // Keep the timer's phase but replay only the latest missed tick.
+            const Nanos interval = IntervalOf(*entry.timer);
+            entry.due += (now - entry.due) / interval * interval;
+        }
+    }
     int ran = 0;
     for (Entry* entry = Earliest(); entry != nullptr && entry->due <= now; entry = Earliest()) {
         if (stopped()) {
             break;
         }
         const Nanos interval = IntervalOf(*entry->timer);
-        if (now - entry->due > kMaxBacklog) {
-            // Keep the timer's phase but replay only the latest missed tick.
-            entry->due += (now - entry->due) / interval * interval;
-        }
         if (entry->timer->Tick) {
             entry->timer->Tick();
         }
