@@ -30,10 +30,15 @@ ensure_packages() {
     fi
 }
 
-# What building and running the game needs.
-KVELT_BUILD_PACKAGES=(g++ cmake make pkg-config libsdl2-dev)
-# What the tests need besides: the unit and benchmark libraries, a second
+# What building and running the game needs; a plain configure builds the
+# unit tests too, so the test library is among them.
+KVELT_BUILD_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libgtest-dev)
+# What the tests need besides: the benchmark library, a second
 # compiler with its sanitizer and fuzzer runtimes, an X server to play on,
 # and the tools that press keys, take screenshots and read sound.
-KVELT_TEST_PACKAGES=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
-    xvfb xdotool x11-apps x11-utils imagemagick sox)
+KVELT_TEST_PACKAGES=(libbenchmark-dev clang libclang-rt-14-dev
+    python3 xvfb xdotool x11-apps x11-utils imagemagick sox)
+# What building and checking the Debian package needs besides: the
+# dependency reader and the file-type probe that cpack calls, and the
+# desktop entry's validator.
+KVELT_PACKAGE_PACKAGES=(dpkg-dev file desktop-file-utils)
