@@ -1,0 +1,86 @@
+// The fuzzer's inputs, replayed with any compiler: every seed (the game's
+// two effects and one file of each other accepted layout) decodes to a
+// well-formed clip, and every input kept in regressions/ (what the fuzzer
+// crashed on, and inputs of its corpus that sit at the decoder's limits)
+// decodes to nothing or to a well-formed clip, for each device layout.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/wave.h"
+#include "tests/fuzz/clip_check.h"
+
+namespace kvelt {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr DeviceFormat kDevices[] = {{48000, 2}, {48000, 1}, {44100, 2}};
+
+std::vector<fs::path> FilesIn(const char* folder) {
+    std::vector<fs::path> files;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+        if (entry.is_regular_file()) {
+            files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::vector<std::uint8_t> Read(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::string NameOf(const testing::TestParamInfo<fs::path>& info) {
+    std::string name = info.param.filename().string();
+    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return name;
+}
+
+class WaveSeed : public testing::TestWithParam<fs::path> {};
+
+TEST(WaveSeeds, AllLayoutsAreThere) {
+    // The seed maker's eight layouts and the generator's two effects.
+    EXPECT_EQ(FilesIn(KVELT_FUZZ_SEEDS).size(), 10U) << KVELT_FUZZ_SEEDS;
+}
+
+TEST_P(WaveSeed, DecodesToAWellFormedClip) {
+    const std::vector<std::uint8_t> bytes = Read(GetParam());
+    ASSERT_FALSE(bytes.empty());
+    for (const DeviceFormat device : kDevices) {
+        const auto clip = DecodeWave(bytes, device);
+        ASSERT_TRUE(clip.has_value()) << "at " << device.rate << " Hz, " << device.channels << " channels";
+        EXPECT_EQ(test::ClipFault(*clip, device), "") << "at " << device.rate << " Hz, " << device.channels
+                                                       << " channels";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, WaveSeed, testing::ValuesIn(FilesIn(KVELT_FUZZ_SEEDS)), NameOf);
+
+class WaveRegression : public testing::TestWithParam<fs::path> {};
+
+TEST_P(WaveRegression, GivesNothingOrAWellFormedClip) {
+    const std::vector<std::uint8_t> bytes = Read(GetParam());
+    for (const DeviceFormat device : kDevices) {
+        const auto clip = DecodeWave(bytes, device);
+        if (clip) {
+            EXPECT_EQ(test::ClipFault(*clip, device), "") << "at " << device.rate << " Hz, " << device.channels
+                                                           << " channels";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Regressions, WaveRegression, testing::ValuesIn(FilesIn(KVELT_FUZZ_REGRESSIONS)), NameOf);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(WaveRegression);
+
+}  // namespace
+}  // namespace kvelt
