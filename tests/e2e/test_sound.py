@@ -1,0 +1,59 @@
+"""The serve's pop at start-up, heard through SDL's disk audio driver."""
+
+import time
+import unittest
+
+import capture
+import field
+import harness
+
+
+class ServeSound(harness.GameTestCase):
+    # On a screen this size the ball needs over three seconds to reach a
+    # field line and over seven to reach a bat, so the first two seconds
+    # hold nothing but the start-up serve.
+    SCREEN = (2560, 1440)
+    HEARD = 2.0
+
+    def captured(self, game, seconds):
+        """The first `seconds` of the game's sound, once it has played them."""
+        wanted = round(seconds * capture.RATE) * capture.FRAME_BYTES
+        deadline = time.monotonic() + 3 * seconds + 10
+        while game.capture_bytes() < wanted:
+            self.assertIsNone(game.process.poll(), f"kvelt ended: {game.stderr()!r}")
+            self.assertLess(time.monotonic(), deadline, f"only {game.capture_bytes()} bytes of sound written")
+            time.sleep(0.05)
+        sound = capture.Capture(game.capture_path, limit_bytes=wanted)
+        self.assertTrue(sound.plausible(), "capture reads as 32-bit float samples within full scale")
+        return sound
+
+    def test_start_up_serve_pops(self):
+        game = self.start_game(sound="capture")
+        game.wait_window()
+        sounds = self.captured(game, self.HEARD).sounds()
+        print(f"\nsounds in the first {self.HEARD} s: {sounds}")
+        self.assertEqual(len(sounds), 1, "the serve's pop and nothing else")
+        pop = sounds[0]
+        self.assertLessEqual(pop.start, 0.200, "pop starts within 200 ms of the device opening")
+        self.assertTrue(0.050 <= pop.length <= 0.150, f"pop lasts {pop.length * 1000:.0f} ms")
+        self.assertGreater(pop.peak, 0.1, "pop is loud enough to hear")
+        self.assertLess(pop.crossings, capture.POP_CROSSINGS_MAX, "pop is the low effect")
+
+    def test_missing_pop_file_is_silent(self):
+        game = self.start_game(sound="capture", files=("bounce.wav",))
+        game.wait_window()
+        sound = self.captured(game, self.HEARD)
+        self.assertIsNone(sound.first_sound(), f"no sound in the first {self.HEARD} s without pop.wav")
+        # And the game plays on: the ball still moves.
+        f = field.Field(*self.SCREEN)
+        before = f.look(self.server.screenshot()).ball
+        time.sleep(0.3)
+        after = f.look(self.server.screenshot()).ball
+        self.assertIsNone(game.process.poll(), "kvelt still runs")
+        self.assertTrue(before and after, "the ball is on screen")
+        moved = abs(after.left - before.left) + abs(after.top - before.top)
+        self.assertGreater(moved, 2 * field.BALL_STEP, "ball moves on, twips in 0.3 s")
+
+
+if __name__ == "__main__":
+    unittest.main()
