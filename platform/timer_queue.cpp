@@ -60,6 +60,9 @@ int TimerQueue::RunDue(Nanos now, const std::function<bool()>& stopped) {
             break;
         }
         const Nanos interval = IntervalOf(*entry->timer);
+        if (watch_) {
+            watch_(static_cast<std::size_t>(entry - entries_.data()), entry->due);
+        }
         if (entry->timer->Tick) {
             entry->timer->Tick();
         }

@@ -12,10 +12,12 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "platform/timer.h"
@@ -44,6 +46,12 @@ public:
     // call after every event that is not a tick.
     void NoticeRestarts(Nanos now);
 
+    // Called right before each tick with the timer's index in the order
+    // given to Start and the due time it runs for. Set by a benchmark's
+    // loop; unset it costs one test a tick.
+    using TickWatch = std::function<void(std::size_t timer, Nanos due)>;
+    void WatchTicks(TickWatch watch) { watch_ = std::move(watch); }
+
 private:
     struct Entry {
         Timer* timer;
@@ -55,6 +63,7 @@ private:
     Entry* Earliest();
 
     std::vector<Entry> entries_;
+    TickWatch watch_;
 };
 
 }  // namespace kvelt

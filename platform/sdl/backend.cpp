@@ -10,6 +10,7 @@
 #include "platform/sdl/audio_voice.h"
 #include "platform/sdl/display.h"
 #include "platform/sdl/keyboard.h"
+#include "platform/sdl/loop_observer.h"
 
 namespace kvelt::sdl {
 
@@ -17,15 +18,16 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// The performance counter, in nanoseconds. SDL_GetTicks counts whole
-// milliseconds, too coarse for a 1 ms timer.
-Nanos Now() {
+Nanos CounterToNanos(Uint64 count) {
     static const Uint64 frequency = SDL_GetPerformanceFrequency();
-    const Uint64 count = SDL_GetPerformanceCounter();
     const Uint64 seconds = count / frequency;
     const Uint64 rest = count % frequency;
     return Nanos(static_cast<std::int64_t>(seconds * 1'000'000'000ULL + rest * 1'000'000'000ULL / frequency));
 }
+
+// The performance counter, in nanoseconds. SDL_GetTicks counts whole
+// milliseconds, too coarse for a 1 ms timer.
+Nanos Now() { return CounterToNanos(SDL_GetPerformanceCounter()); }
 
 std::string FolderOfExecutable() {
     // SDL reads /proc/self/exe, so a symlinked launcher finds the real folder.
@@ -105,11 +107,21 @@ Backend::~Backend() {
     SDL_Quit();
 }
 
+void Backend::SetObserver(LoopObserver* observer) {
+    observer_ = observer;
+    if (observer_ == nullptr) {
+        timers_.WatchTicks({});
+        return;
+    }
+    timers_.WatchTicks([this](std::size_t timer, Nanos due) { observer_->OnTick(timer, due, Now()); });
+}
+
 int Backend::Run(Form& form) {
     form.Load();
-    display_->Show();
-    display_->Present(form);
-    lastPresent_ = Now();
+    if (observer_ != nullptr) {
+        observer_->OnLoaded({display_->RefreshRate(), voice_->BufferFrames(), voice_->DeviceRate()});
+    }
+    ShowFirstFrame(form);
     timers_.Start(form.Timers(), Now());
 
     while (!ended_) {
@@ -129,8 +141,32 @@ int Backend::Run(Form& form) {
             break;
         }
         PresentWhenDue(form);
+        if (soundPending_) {
+            NoticeSoundHeard();
+        }
     }
     return 0;
+}
+
+void Backend::ShowFirstFrame(Form& form) {
+    display_->Show();
+    lastPresent_ = Now();
+    display_->Present(form);
+    if (observer_ != nullptr) {
+        observer_->OnPresent(lastPresent_, Now());
+    }
+    // Full screen brings an exposure and a new window surface, so the whole
+    // frame goes up once more; that happens here, before the first tick,
+    // rather than in the frame of one.
+    display_->EnterFullScreen();
+    HandleEvents(form);
+    const Nanos began = Now();
+    if (!ended_ && display_->Present(form)) {
+        lastPresent_ = began;
+        if (observer_ != nullptr) {
+            observer_->OnPresent(began, Now());
+        }
+    }
 }
 
 void Backend::WaitUntil(std::optional<Nanos> wake) {
@@ -165,6 +201,13 @@ void Backend::HandleEvents(Form& form) {
                 if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                     event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                     display_->Invalidate();
+                }
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                if (observer_ != nullptr) {
+                    observer_->OnKey(event.key.keysym.scancode, event.type == SDL_KEYDOWN, event.key.repeat != 0,
+                                     Now());
                 }
                 break;
             case SDL_AUDIODEVICEREMOVED:
@@ -234,6 +277,16 @@ void Backend::PresentWhenDue(const Form& form) {
     const Nanos now = Now();
     if (now - lastPresent_ >= framePeriod_ && display_->Present(form)) {
         lastPresent_ = now;
+        if (observer_ != nullptr) {
+            observer_->OnPresent(now, Now());
+        }
+    }
+}
+
+void Backend::NoticeSoundHeard() {
+    if (const std::uint64_t heard = voice_->FirstSampleTicks(); heard != 0) {
+        soundPending_ = false;
+        observer_->OnSoundHeard(CounterToNanos(heard), Now());
     }
 }
 
@@ -243,7 +296,19 @@ float Backend::ScreenHeight() { return display_->ScreenHeightTwips(); }
 
 std::int16_t Backend::GetAsyncKeyState(std::int32_t virtualKey) { return KeyState(virtualKey); }
 
-void Backend::PlaySound(const std::string& path) { voice_->Play(path); }
+void Backend::PlaySound(const std::string& path) {
+    if (observer_ == nullptr) {
+        voice_->Play(path);
+        return;
+    }
+    // The previous call may have been heard since the loop last looked.
+    if (soundPending_) {
+        NoticeSoundHeard();
+    }
+    observer_->OnSound(Now());
+    voice_->Play(path);
+    soundPending_ = voice_->BufferFrames() != 0;
+}
 
 float Backend::SecondsSinceMidnight() {
     const auto now = std::chrono::system_clock::now();

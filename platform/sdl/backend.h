@@ -19,6 +19,7 @@ namespace kvelt::sdl {
 
 class AudioVoice;
 class Display;
+class LoopObserver;
 
 class Backend final : public Services {
 public:
@@ -35,6 +36,9 @@ public:
     // process's exit code.
     int Run(Form& form);
 
+    // Called by a benchmark's main before Run; the game runs with none.
+    void SetObserver(LoopObserver* observer);
+
     float ScreenWidth() override;
     float ScreenHeight() override;
     std::int16_t GetAsyncKeyState(std::int32_t virtualKey) override;
@@ -48,10 +52,12 @@ public:
 
 private:
     Backend(std::unique_ptr<Display> display, std::string programFolder);
+    void ShowFirstFrame(Form& form);
     void WaitUntil(std::optional<Nanos> wake);
     void HandleEvents(Form& form);
     void HandleSliderMouse(Form& form, const SDL_Event& event);
     void PresentWhenDue(const Form& form);
+    void NoticeSoundHeard();
 
     std::unique_ptr<Display> display_;
     std::unique_ptr<AudioVoice> voice_;
@@ -63,6 +69,9 @@ private:
     std::optional<std::size_t> dragging_;
     Nanos framePeriod_{};
     Nanos lastPresent_{};
+    LoopObserver* observer_ = nullptr;
+    // A sound call whose first sample the observer has not yet been told of.
+    bool soundPending_ = false;
 };
 
 }  // namespace kvelt::sdl

@@ -75,7 +75,16 @@ float Display::ScreenHeightTwips() const {
     return static_cast<float>(double(height_) * kTwipsPerPixel / scale_.Factor());
 }
 
-void Display::Show() { SDL_ShowWindow(window_); }
+void Display::Show() {
+    // Not full screen while mapping: SDL 2.26 on X11 then waits up to
+    // 100 ms for a window manager to act on the request, all of it when
+    // there is none, and the first frame would wait with it. The window
+    // already has the display's bounds from its creation.
+    SDL_SetWindowFullscreen(window_, 0);
+    SDL_ShowWindow(window_);
+}
+
+void Display::EnterFullScreen() { SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP); }
 
 void Display::PaintCanvas(const Form& form) {
     canvas_.Fill(canvas_.Whole(), form.BackColor);
@@ -111,12 +120,12 @@ void Display::AddDirty(const PixelRect& before, const PixelRect& after) {
 }
 
 bool Display::NeedsWhole(const Form& form) const {
-    return full_ || form.BackColor != shownBackColor_ || form.CanvasLines().size() != shownLines_ ||
+    return repaint_ || form.BackColor != shownBackColor_ || form.CanvasLines().size() != shownLines_ ||
            form.Shapes().size() != shownShapes_.size() || form.Sliders().size() != shownSliders_.size();
 }
 
 bool Display::Changed(const Form& form) const {
-    if (NeedsWhole(form)) {
+    if (uploadWhole_ || NeedsWhole(form)) {
         return true;
     }
     for (std::size_t i = 0; i < shownShapes_.size(); ++i) {
@@ -139,6 +148,7 @@ bool Display::Present(const Form& form) {
     const bool whole = NeedsWhole(form);
     dirty_.clear();
     if (whole) {
+        repaint_ = false;
         PaintCanvas(form);
         Repaint(form, frame_.Whole());
         shownShapes_.clear();
@@ -168,7 +178,9 @@ bool Display::Present(const Form& form) {
             Repaint(form, area);
         }
     }
-    full_ = !Blit(whole);
+    // A frame that did not reach the screen goes up whole next time; the
+    // picture in memory is already right.
+    uploadWhole_ = !Blit(whole || uploadWhole_);
     return true;
 }
 

@@ -34,10 +34,16 @@ public:
     const PixelScale& Scale() const { return scale_; }
     int RefreshRate() const { return refreshRate_; }
 
+    // Maps the window, at the display's bounds it was created with. Called
+    // once, after Load; the first Present follows, then EnterFullScreen.
     void Show();
-    // Everything is painted afresh at the next Present (window exposed,
-    // resized, or its surface lost).
-    void Invalidate() { full_ = true; }
+    // Asks the window manager for full screen. SDL blocks here for up to
+    // 100 ms when there is no window manager to answer, so this comes after
+    // the first frame is up rather than before it.
+    void EnterFullScreen();
+    // The screen lost the picture (window exposed, resized, or its surface
+    // lost): the whole frame goes up again at the next Present.
+    void Invalidate() { uploadWhole_ = true; }
     // Paints and shows what changed on the form since the last call. Returns
     // whether anything reached the screen.
     bool Present(const Form& form);
@@ -60,7 +66,10 @@ private:
     Picture canvas_;
     Picture frame_;
     SDL_Surface* frameSurface_ = nullptr;
-    bool full_ = true;
+    // The frame must be painted afresh from the form, as at the start.
+    bool repaint_ = true;
+    // The frame is right but the screen may not show it.
+    bool uploadWhole_ = true;
 
     // What the screen shows now, to compare the form against.
     Colour shownBackColor_;

@@ -1,0 +1,98 @@
+// The game as it ships (the real SDL backend, event loop and Form1, built
+// as app/main.cpp builds them) with a loop recorder watching it. Runs one
+// scenario and prints its figures, one "name value" line each, for
+// bench/run to gather.
+//
+//   kvelt_bench [--interval MS] [--seconds S] [--cpu-from S] [--hold-ball] [--log FILE]
+//
+// --interval is set on Slider3 after Load, as a player would. --hold-ball
+// keeps the ball timer running with a tick that moves nothing: the loop's
+// cost when nothing on screen changes. KVELT_BENCH_LAUNCHED, CLOCK_REALTIME
+// in ns taken by the launcher just before exec, gives the start-up time.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "bench/loop_figures.h"
+#include "bench/loop_recorder.h"
+#include "game/form1.h"
+#include "platform/sdl/backend.h"
+
+namespace {
+
+bool ParseOptions(int argc, char** argv, kvelt::bench::RunOptions& options, std::string& logPath) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--interval" && hasValue) {
+            options.interval = std::atoi(argv[++i]);
+        } else if (arg == "--seconds" && hasValue) {
+            options.seconds = std::atof(argv[++i]);
+        } else if (arg == "--cpu-from" && hasValue) {
+            options.cpuFrom = std::atof(argv[++i]);
+        } else if (arg == "--hold-ball") {
+            options.holdBall = true;
+        } else if (arg == "--log" && hasValue) {
+            logPath = argv[++i];
+        } else {
+            return false;
+        }
+    }
+    return options.interval >= 1 && options.interval <= 100 && options.seconds > 0;
+}
+
+void WriteLog(const kvelt::bench::LoopRecorder& recorder, const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    if (file == nullptr) {
+        std::fprintf(stderr, "kvelt_bench: cannot write %s\n", path.c_str());
+        return;
+    }
+    static const char* const kNames[] = {"tick", "present", "sound", "heard", "key"};
+    std::fprintf(file, "event detail scancode at_ns monotonic_ns value began allocations in_tick right_bat_top\n");
+    for (const kvelt::bench::Entry& e : recorder.Log()) {
+        std::fprintf(file, "%s %d %d %lld %lld %lld %lld %llu %u %.1f\n", kNames[static_cast<int>(e.event)], e.detail,
+                     e.scancode, static_cast<long long>(e.at), static_cast<long long>(e.monotonic),
+                     static_cast<long long>(e.value), static_cast<long long>(e.began),
+                     static_cast<unsigned long long>(e.allocations),
+                     static_cast<unsigned>(e.inTick), double{e.rightBatTop});
+    }
+    std::fclose(file);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    kvelt::bench::RunOptions options;
+    std::string logPath;
+    if (!ParseOptions(argc, argv, options, logPath)) {
+        std::fprintf(stderr,
+                     "usage: kvelt_bench [--interval 1..100] [--seconds S] [--cpu-from S] [--hold-ball] [--log FILE]\n");
+        return 2;
+    }
+    const char* launched = std::getenv("KVELT_BENCH_LAUNCHED");
+    try {
+        std::string error;
+        const auto backend = kvelt::sdl::Backend::Create("Kvelt", error);
+        if (!backend) {
+            std::fprintf(stderr, "kvelt_bench: no display to open the window on: %s\n", error.c_str());
+            return 1;
+        }
+        kvelt::Form1 form(*backend);
+        kvelt::bench::LoopRecorder recorder(form, *backend, options);
+        backend->SetObserver(&recorder);
+        const int code = backend->Run(form);
+        backend->SetObserver(nullptr);
+        for (const auto& figure : kvelt::bench::FiguresOf(recorder, options, launched ? std::atoll(launched) : 0)) {
+            std::printf("%s %.6g\n", figure.name.c_str(), figure.value);
+        }
+        if (!logPath.empty()) {
+            WriteLog(recorder, logPath);
+        }
+        return code;
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "kvelt_bench: %s\n", failure.what());
+        return 1;
+    }
+}
