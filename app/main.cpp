@@ -1,5 +1,6 @@
 // Kvelt: builds the SDL runtime and the game's window, and runs the loop.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -11,11 +12,17 @@ int main() {
         std::string error;
         const auto backend = kvelt::sdl::Backend::Create("Kvelt", error);
         if (!backend) {
-            std::fprintf(stderr, "kvelt: no display to open the window on (is DISPLAY set?): %s\n", error.c_str());
+            std::fprintf(stderr, "kvelt: %s\n", error.c_str());
             return 1;
         }
         kvelt::Form1 form(*backend);
-        return backend->Run(form);
+        const int exitCode = backend->Run(form);
+        // Ending the program stops it at once. Taking the window down
+        // through SDL would first ask the window manager to leave full
+        // screen and wait up to 100 ms for its answer, all of it where there
+        // is none; the display server drops the window with the connection.
+        std::fflush(nullptr);
+        std::_Exit(exitCode);
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "kvelt: %s\n", failure.what());
         return 1;

@@ -45,17 +45,23 @@ std::string FolderOfExecutable() {
 
 // Only drivers that show a window: with no display SDL would otherwise fall
 // back to its offscreen driver and run a game nobody can see. A driver named
-// in SDL_VIDEODRIVER still wins, as SDL documents.
-void PreferVisibleVideoDrivers() {
+// in SDL_VIDEODRIVER still wins, as SDL documents. Returns whether any
+// desktop session is named in the environment at all.
+bool PreferVisibleVideoDrivers() {
     std::string drivers;
-    if (SDL_getenv("WAYLAND_DISPLAY") != nullptr) {
+    // Without its runtime folder the Wayland library cannot connect, and it
+    // says so on stderr itself.
+    const bool wayland = SDL_getenv("WAYLAND_DISPLAY") != nullptr && SDL_getenv("XDG_RUNTIME_DIR") != nullptr;
+    const bool x11 = SDL_getenv("DISPLAY") != nullptr;
+    if (wayland) {
         drivers += "wayland,";
     }
-    if (SDL_getenv("DISPLAY") != nullptr) {
+    if (x11) {
         drivers += "x11,";
     }
     drivers += "KMSDRM";
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    return wayland || x11;
 }
 
 std::optional<std::size_t> SliderAt(const Form& form, const PixelScale& scale, int x, int y) {
@@ -77,12 +83,16 @@ std::unique_ptr<Backend> Backend::Create(const std::string& caption, std::string
     // rectangles are shown each frame, and a software GL would cost far
     // more than the copy.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    PreferVisibleVideoDrivers();
+    // A click that brings the window back to the front also moves the
+    // slider under it, as it would on any other control.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    const bool sessionNamed = PreferVisibleVideoDrivers();
     // Video only here: audio comes up separately so that a missing sound
     // device does not stop the game. No joystick or controller subsystem,
     // with which SDL_WaitEventTimeout falls back to polling every millisecond.
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        error = SDL_GetError();
+        error = sessionNamed ? std::string("cannot open the display: ") + SDL_GetError()
+                             : std::string("no display to open the window on: DISPLAY is not set");
         return nullptr;
     }
     std::unique_ptr<Display> display = Display::Open(caption, error);
@@ -145,6 +155,8 @@ int Backend::Run(Form& form) {
             NoticeSoundHeard();
         }
     }
+    // The sound ends with the game, not a moment after it.
+    voice_.reset();
     return 0;
 }
 
@@ -297,6 +309,9 @@ float Backend::ScreenHeight() { return display_->ScreenHeightTwips(); }
 std::int16_t Backend::GetAsyncKeyState(std::int32_t virtualKey) { return KeyState(virtualKey); }
 
 void Backend::PlaySound(const std::string& path) {
+    if (!voice_) {
+        return;
+    }
     if (observer_ == nullptr) {
         voice_->Play(path);
         return;

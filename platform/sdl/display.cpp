@@ -42,10 +42,10 @@ std::unique_ptr<Display> Display::Open(const std::string& caption, std::string& 
         return nullptr;
     }
     return std::unique_ptr<Display>(
-        new Display(window, bounds.w, bounds.h, ShrinkFactor(bounds.h), refreshRate));
+        new Display(window, bounds.w, bounds.h, DisplayPixelsPerScreenPixel(bounds.h), refreshRate));
 }
 
-Display::Display(SDL_Window* window, int width, int height, int factor, int refreshRate)
+Display::Display(SDL_Window* window, int width, int height, double factor, int refreshRate)
     : window_(window),
       width_(width),
       height_(height),
@@ -68,11 +68,11 @@ Display::~Display() {
 }
 
 float Display::ScreenWidthTwips() const {
-    return static_cast<float>(double(width_) * kTwipsPerPixel / scale_.Factor());
+    return static_cast<float>(width_ * kTwipsPerPixel / scale_.Factor());
 }
 
 float Display::ScreenHeightTwips() const {
-    return static_cast<float>(double(height_) * kTwipsPerPixel / scale_.Factor());
+    return static_cast<float>(height_ * kTwipsPerPixel / scale_.Factor());
 }
 
 void Display::Show() {

@@ -51,7 +51,7 @@ public:
     bool Changed(const Form& form) const;
 
 private:
-    Display(SDL_Window* window, int width, int height, int factor, int refreshRate);
+    Display(SDL_Window* window, int width, int height, double factor, int refreshRate);
     bool NeedsWhole(const Form& form) const;
     void PaintCanvas(const Form& form);
     void Repaint(const Form& form, const PixelRect& area);

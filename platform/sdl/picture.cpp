@@ -148,7 +148,7 @@ void Picture::Line(const CanvasLine& line, const PixelScale& scale) {
     const int x1 = Floor(scale.ToPixels(line.x2));
     const int y1 = Floor(scale.ToPixels(line.y2));
     const int steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
-    const int thickness = scale.Factor();
+    const int thickness = scale.PenWidth();
     for (int i = 0; i < steps; ++i) {
         const int x = x0 + Round(double(x1 - x0) * i / steps);
         const int y = y0 + Round(double(y1 - y0) * i / steps);
@@ -186,7 +186,7 @@ void Picture::Paint(const Shape& shape, const PixelScale& scale, const PixelRect
 
 void Picture::Paint(const SliderLook& slider, const PixelScale& scale, const PixelRect& clip) {
     const SliderGeometry g(slider, scale);
-    const int f = scale.Factor();
+    const int f = scale.PenWidth();
     // A sunken groove: shadow above, light below.
     FillClipped({g.trackLeft, g.grooveY - 2 * f, g.trackRight - g.trackLeft + 1, f}, clip, kTrackShadow);
     FillClipped({g.trackLeft, g.grooveY - f, g.trackRight - g.trackLeft + 1, 2 * f}, clip, kTrackGroove);

@@ -26,16 +26,18 @@ struct PixelRect {
 PixelRect Union(const PixelRect& a, const PixelRect& b);
 PixelRect Intersect(const PixelRect& a, const PixelRect& b);
 
-// Twips to pixels: 15 twips to a pixel, times the whole factor by which a
-// screen too tall for the game's 16-bit field is reported shrunk.
+// Twips to the display's pixels: 15 twips to a pixel of the game's screen,
+// times the display pixels that one of those covers (screen_scale.h).
 class PixelScale {
 public:
-    explicit PixelScale(int factor) : factor_(factor) {}
+    explicit PixelScale(double factor) : factor_(factor) {}
     double ToPixels(float twips) const { return double{twips} * factor_ / 15.0; }
-    int Factor() const { return factor_; }
+    double Factor() const { return factor_; }
+    // A one-pixel pen drawn at this scale, never thinner than a pixel.
+    int PenWidth() const { return factor_ < 1.5 ? 1 : static_cast<int>(factor_ + 0.5); }
 
 private:
-    int factor_;
+    double factor_;
 };
 
 // What a slider shows; compared frame to frame to find what changed.
@@ -73,7 +75,7 @@ public:
     void Fill(const PixelRect& area, Colour colour);
     // Copies `area` of a picture of the same size.
     void CopyFrom(const Picture& other, const PixelRect& area);
-    // A solid line, `scale.Factor()` pixels thick, without its end point.
+    // A solid line, `scale.PenWidth()` pixels thick, without its end point.
     void Line(const CanvasLine& line, const PixelScale& scale);
     // A filled ellipse inside the shape's box, with an anti-aliased rim.
     void Paint(const Shape& shape, const PixelScale& scale, const PixelRect& clip);

@@ -75,15 +75,13 @@ def other_lines(stderr):
 
 
 class BadWaveFiles(harness.GameTestCase):
-    # The bats fill this short field from line to line, so the ball meets a
-    # bat within about two seconds and both effects are asked for early.
-    SCREEN = (320, 240)
+    SCREEN = (640, 480)
 
     def test_plays_on_silent_with_bad_wave_files(self):
         for kind, make in BAD_FILES:
             with self.subTest(files=kind):
                 bounced, sound = self.play_with(make)
-                self.assertIsNotNone(bounced, "the ball met a bat and turned back within 5 s")
+                self.assertIsNotNone(bounced, "the ball met a bat and turned back within 10 s")
                 self.assertEqual(sound.count(0), len(sound),
                                  f"{len(sound) - sound.count(0)} non-zero bytes in {len(sound)} bytes of sound")
                 print(f"\n{kind}: bat rebound after {bounced:.1f} s, {len(sound)} bytes of sound, all silent")
@@ -92,7 +90,7 @@ class BadWaveFiles(harness.GameTestCase):
         # The same run with the real files, so that silence above means the
         # files were refused, not that nothing was captured.
         bounced, sound = self.play_with(lambda path: write(path, real_effect(os.path.basename(path))))
-        self.assertIsNotNone(bounced, "the ball met a bat and turned back within 5 s")
+        self.assertIsNotNone(bounced, "the ball met a bat and turned back within 10 s")
         self.assertGreater(len(sound) - sound.count(0), 1000, "non-zero bytes of sound")
 
     def play_with(self, make):
@@ -111,6 +109,7 @@ class BadWaveFiles(harness.GameTestCase):
         for name in os.listdir(prepared.name):
             os.rename(os.path.join(prepared.name, name), os.path.join(game.folder, name))
         game.wait_window()
+        self.fill_the_field_with_bats()
         bounced = self.wait_bat_rebound(game)
         self.assertIsNone(game.process.poll(), f"kvelt still runs; stderr: {game.stderr()!r}")
         self.assertEqual([w[1] for w in self.server.windows()], ["Kvelt"], "no window but the game's")
@@ -122,7 +121,19 @@ class BadWaveFiles(harness.GameTestCase):
         self.assertEqual(other_lines(game.stderr()), [], "nothing on stderr")
         return bounced, sound
 
-    def wait_bat_rebound(self, game, timeout=5.0):
+    def fill_the_field_with_bats(self):
+        """A press at the right end of each bat's slider makes that bat as
+        tall as the field, so the ball meets one within a few seconds and
+        both effects are asked for early."""
+        width, height = (15 * side for side in self.SCREEN)
+        row = (height - 1800 + 150) // 15
+        for slider_left in (width - 505 - 1800, 400):
+            self.server.mousemove((slider_left + 1800) // 15 - 1, row)
+            self.server.mousedown()
+            self.server.mouseup()
+        self.server.mousemove(0, 0)
+
+    def wait_bat_rebound(self, game, timeout=10.0):
         """Seconds from the start until the ball's horizontal motion turns,
         which only a bat does; None if it does not within `timeout`."""
         f = field.Field(*self.SCREEN)

@@ -61,9 +61,7 @@ class Players(harness.GameTestCase):
 
     def test_escape_ends_the_program(self):
         # The game's sound device is closed as soon as its loop ends, so the
-        # capture stops growing then; the process exits once SDL has taken
-        # the window down, which without a window manager takes it 100 ms of
-        # waiting for one.
+        # capture stops growing then; the process exits right after.
         game = self.start_game(sound="capture")
         game.wait_window()
         pressed = time.monotonic()
@@ -82,7 +80,7 @@ class Players(harness.GameTestCase):
               f"{code} {ended * 1000:.0f} ms after the key went down")
         self.assertEqual(code, 0, "exit code after Escape")
         self.assertLessEqual(silent - pressed, 0.100, "the game ends within 100 ms of Escape")
-        self.assertLessEqual(ended, 0.250, "the process exits soon after")
+        self.assertLessEqual(ended, 0.100, "the process exits within 100 ms of Escape")
 
     def test_ball_past_a_bat_is_served_again(self):
         f = self.f

@@ -4,8 +4,9 @@ On every common size the field lines, the ball and the bats must stand where
 start-up puts them, the game must play and Escape must end it with 0. A
 screen whose height in twips minus 2000 does not fit 16 bits is reported
 shrunk by a whole factor and drawn scaled up by it, so there everything
-lands at that multiple of its pixel place, lines that many pixels thick.
-Screens too short for the field get their own checks below.
+lands at that multiple of its pixel place, lines that many pixels thick. A
+screen under 480 pixels tall, too short for the field, is reported as one
+480 pixels tall and drawn scaled down, lines still a pixel thick.
 """
 
 import math
@@ -22,9 +23,16 @@ START_BAT_HEIGHT = 1500
 BAT_STEP = 100
 
 
-def shrink_factor(height_px):
-    """The tall-screen rule: the smallest whole factor for which the lower
-    field line, the height in twips minus 2000, fits a 16-bit integer."""
+SHORTEST_SCREEN = 480
+
+
+def scale_factor(height_px):
+    """Display pixels per pixel of the screen the game sees. The short-screen
+    rule: under 480 pixels the screen is seen as 480 tall. The tall-screen
+    rule: the smallest whole factor for which the lower field line, the
+    height in twips minus 2000, fits a 16-bit integer."""
+    if height_px < SHORTEST_SCREEN:
+        return height_px / SHORTEST_SCREEN
     factor = 1
     while height_px * TWIPS_PER_PIXEL / factor - 2000 > 32767:
         factor += 1
@@ -36,7 +44,8 @@ class Layout:
     twips the game sees and in the pixels it draws them at."""
 
     def __init__(self, width_px, height_px):
-        self.factor = shrink_factor(height_px)
+        self.factor = scale_factor(height_px)
+        self.pen = max(1, round(self.factor))  # a line's thickness in pixels
         self.W = width_px * TWIPS_PER_PIXEL / self.factor
         self.H = height_px * TWIPS_PER_PIXEL / self.factor
         self.top = 500
@@ -56,12 +65,6 @@ class Layout:
     def twips(self, pixels):
         return pixels * TWIPS_PER_PIXEL / self.factor
 
-    def slider1_track(self):
-        """Pixel x of the right bat slider's left end and y of its middle."""
-        left = self.W - 505 - 1800
-        top = self.H - 1800
-        return self.px(left) + 1, self.px(top + 150)
-
 
 class Pieces:
     """The white shapes between the field lines: the ball and the two bats."""
@@ -69,7 +72,7 @@ class Pieces:
     def __init__(self, shot, layout):
         self.shot = shot
         self.layout = layout
-        f = layout.factor
+        f = layout.pen
         top_row, bottom_row = layout.px(layout.top), layout.px(layout.bottom)
         plane = bytearray(shot.red)
         # The lines are canvas, not shapes: grey pixels on them count as black.
@@ -90,37 +93,6 @@ class Pieces:
         width = self.layout.length(BAT_WIDTH)
         return (x0 - 1 <= blob.x0 <= x0 + 1 and abs(blob.width - width) <= 2
                 and blob.height > 2 * blob.width)
-
-
-def look_until(server, layout, whole, timeout=2.0):
-    """Pieces from the first screenshot in which `whole` holds: the ball
-    merges with a bat into one blob while it touches it."""
-    deadline = time.monotonic() + timeout
-    while True:
-        pieces = Pieces(server.screenshot(), layout)
-        if whole(pieces) or time.monotonic() > deadline:
-            return pieces
-        time.sleep(0.02)
-
-
-def single_bats(pieces):
-    return len(pieces.right_bats) == 1 and len(pieces.left_bats) == 1
-
-
-def wait_shown(game, timeout=harness.WINDOW_TIMEOUT):
-    """Waits until the game's window is on screen and shows something; for a
-    screen so small that nothing on it moves, where wait_window would wait
-    for a change in vain."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if game.process.poll() is not None:
-            raise AssertionError(f"kvelt exited with {game.process.returncode}; stderr: {game.stderr()!r}")
-        if any(name == "Kvelt" for _id, name, *_ in game.server.windows()):
-            shot = game.server.screenshot()
-            if shot.has_content():
-                return shot
-        time.sleep(0.02)
-    raise AssertionError(f"no Kvelt window within {timeout} s; stderr: {game.stderr()!r}")
 
 
 def hold_keys(server, keys, seconds):
@@ -147,12 +119,12 @@ class CommonScreens(unittest.TestCase):
                 self.check_play(server, layout, first)
                 server.hold("Escape", 0.2)
                 self.assertEqual(game.wait_exit(), 0, f"exit code after Escape; stderr: {game.stderr()!r}")
-                print(f"\n{size[0]}x{size[1]}: factor {layout.factor}, the game sees "
+                print(f"\n{size[0]}x{size[1]}: factor {layout.factor:g}, the game sees "
                       f"{layout.W:.0f}x{layout.H:.0f} twips, lines at rows {layout.px(layout.top)} and "
-                      f"{layout.px(layout.bottom)}, {layout.factor} px thick; Escape gave 0")
+                      f"{layout.px(layout.bottom)}, {layout.pen} px thick; Escape gave 0")
 
     def check_lines(self, shot, layout):
-        f = layout.factor
+        f = layout.pen
         x0, x1 = layout.px(layout.line_x0), layout.px(layout.line_x1)
         for name, y in (("upper", layout.top), ("lower", layout.bottom)):
             first_row = layout.px(y)
@@ -179,7 +151,10 @@ class CommonScreens(unittest.TestCase):
             # Start-up puts its top edge at half the screen's height, and the
             # slider set-up makes it 1500 twips tall.
             self.assertAlmostEqual(bat.y0, layout.px(layout.H / 2), delta=1, msg=f"{name} bat's top row")
-            self.assertAlmostEqual(bat.height, layout.length(START_BAT_HEIGHT), delta=2,
+            # Each end may lie anywhere inside a pixel, and its faint rim
+            # still lights that pixel.
+            rim = 2 if layout.pen == layout.factor else 3
+            self.assertAlmostEqual(bat.height, layout.length(START_BAT_HEIGHT), delta=rim,
                                    msg=f"{name} bat's height in px")
         return pieces
 
@@ -198,76 +173,25 @@ class CommonScreens(unittest.TestCase):
             self.assertGreaterEqual(rise, 3 * BAT_STEP, f"{name} bat rose with its up key, twips")
 
 
-class ShortScreens(unittest.TestCase):
-    """Screens under 4000 twips (267 px) tall leave a field under 1500
-    twips, shorter than the bats the slider set-up asks for. Each bat slider
-    ranges from 500 to the field's height and clamps its value into that
-    range, so both bats start as tall as the field; each player shrinks his
-    bat with its slider. Where the field is 500 twips or less (200 px tall or
-    less) the range holds nothing but 500, and under 2500 twips the lower
-    line lies above the upper one; there the game has no rally to play, but
-    it must run on and end on Escape."""
+class ShortScreens(CommonScreens):
+    """Screens under 480 pixels tall would leave a field shorter than the
+    bats, or none at all; they are shown as a 480-pixel screen scaled down,
+    and must then play just like one."""
 
-    def test_bats_fill_a_short_field_and_shrink_with_their_sliders(self):
-        size = (320, 240)  # field 1100 twips
-        layout = Layout(*size)
+    SIZES = [(320, 240), (200, 150)]
+
+    def test_a_screen_too_small_to_see_still_runs_and_quits(self):
+        # A ball under two pixels across: nothing to check but that the game
+        # runs, draws and ends.
+        size = (64, 48)
         with harness.XServer(*size) as server, harness.Game(server) as game:
-            game.wait_window()
-            # The first bat tick holds the bats inside the field, which they
-            # now fill from line to line.
-            time.sleep(0.1)
-            pieces = look_until(server, layout, single_bats)
-            harness.keep(pieces.shot, "screen-320x240")
-            field_height = layout.bottom - layout.top
-            for name, bats in (("right", pieces.right_bats), ("left", pieces.left_bats)):
-                self.assertEqual(len(bats), 1, f"one {name} bat")
-                self.assertAlmostEqual(bats[0].y0, layout.px(layout.top), delta=1, msg=f"{name} bat's top row")
-                self.assertAlmostEqual(bats[0].height, layout.length(field_height), delta=2,
-                                       msg=f"{name} bat as tall as the {field_height}-twip field, px")
-
-            # A press at the left end of the right bat's slider sets its
-            # minimum, 500 twips; the bat then has room to move.
-            server.mousemove(*layout.slider1_track())
-            server.mousedown()
-            server.mouseup()
-            server.mousemove(0, 0)
-            hold_keys(server, ("Down",), 0.3)
-            time.sleep(0.05)
-            pieces = look_until(server, layout, single_bats)
-            self.assertEqual(len(pieces.right_bats), 1, "one right bat")
-            bat = pieces.right_bats[0]
-            self.assertAlmostEqual(bat.height, layout.length(500), delta=2, msg="right bat at 500 twips, px")
-            self.assertAlmostEqual(bat.y0 + bat.height, layout.px(layout.bottom) + 1, delta=2,
-                                   msg="down key took the right bat to the lower line, bottom row")
-            self.assertIsNone(game.process.poll(), "kvelt still runs")
+            first = game.wait_window()
+            hold_keys(server, ("Up", "Down", "a", "y"), 0.3)
+            time.sleep(1.0)
+            self.assertIsNone(game.process.poll(), f"kvelt still runs; stderr: {game.stderr()!r}")
+            self.assertNotEqual(server.screenshot().red, first.red, "the picture still changes")
             server.hold("Escape", 0.2)
-            self.assertEqual(game.wait_exit(), 0, "exit code after Escape")
-
-    def test_no_field_to_play_on_still_runs_and_quits(self):
-        # Below about 127 px the ball's centre is held 2000 twips above the
-        # screen's bottom edge, which puts the ball above its top edge, and
-        # nothing on the screen moves any more.
-        cases = [
-            ((320, 200), "field 500 twips: bats fixed at the field's height", True),
-            ((320, 150), "lower line 250 twips above the upper one", True),
-            ((64, 48), "lower line below zero, off the screen", False),
-        ]
-        for size, what, ball_shown in cases:
-            with self.subTest(screen=size, field=what), harness.XServer(*size) as server, \
-                    harness.Game(server) as game:
-                if ball_shown:
-                    game.wait_window()
-                else:
-                    wait_shown(game)
-                first = server.screenshot()
-                hold_keys(server, ("Up", "Down", "a", "y"), 0.3)
-                time.sleep(1.5)
-                self.assertIsNone(game.process.poll(), f"kvelt still runs 2 s on; stderr: {game.stderr()!r}")
-                if ball_shown:
-                    self.assertNotEqual(server.screenshot().red, first.red, "the picture still changes")
-                server.hold("Escape", 0.2)
-                self.assertEqual(game.wait_exit(), 0, f"exit code after Escape; stderr: {game.stderr()!r}")
-                print(f"\n{size[0]}x{size[1]} ({what}): ran 2 s, Escape gave 0")
+            self.assertEqual(game.wait_exit(), 0, f"exit code after Escape; stderr: {game.stderr()!r}")
 
 
 if __name__ == "__main__":
