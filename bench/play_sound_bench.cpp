@@ -33,16 +33,17 @@ public:
     float ScreenWidth() override { return 0; }
     float ScreenHeight() override { return 0; }
     std::int16_t GetAsyncKeyState(std::int32_t) override { return 0; }
-    void PlaySound(const std::string& path) override { voice_.Play(path); }
+    void PlaySound(std::string_view path) override { voice_.Play(path); }
     float SecondsSinceMidnight() override { return 0; }
     void Randomize(float) override {}
     float Rnd() override { return 0; }
-    std::string ProgramFolder() override { return KVELT_BUILD_DIR; }
+    const std::string& ProgramFolder() override { return folder_; }
     void FocusForm() override {}
     void End() override {}
 
 private:
     kvelt::sdl::AudioVoice& voice_;
+    std::string folder_ = KVELT_BUILD_DIR;
 };
 
 // The disk driver announces itself on every open; the figures are what

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kvelt {
 
@@ -32,7 +33,7 @@ public:
     // Plays a wave file in the background and returns at once. A new sound
     // stops the one still playing; a missing or unplayable file plays
     // nothing. The path may use backslashes as separators.
-    virtual void PlaySound(const std::string& path) = 0;
+    virtual void PlaySound(std::string_view path) = 0;
 
     // Local time of day, in seconds.
     virtual float SecondsSinceMidnight() = 0;
@@ -43,7 +44,7 @@ public:
 
     // The folder holding the program's executable, with no trailing
     // separator except for the root folder.
-    virtual std::string ProgramFolder() = 0;
+    virtual const std::string& ProgramFolder() = 0;
 
     // Keyboard focus to the form itself (away from a slider). Never raises
     // the window or takes focus from another program.

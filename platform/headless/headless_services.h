@@ -23,11 +23,11 @@ public:
     float ScreenWidth() override { return screenWidth_; }
     float ScreenHeight() override { return screenHeight_; }
     std::int16_t GetAsyncKeyState(std::int32_t virtualKey) override;
-    void PlaySound(const std::string& path) override { sounds.push_back(path); }
+    void PlaySound(std::string_view path) override { sounds.emplace_back(path); }
     float SecondsSinceMidnight() override;
     void Randomize(float seed) override;
     float Rnd() override;
-    std::string ProgramFolder() override { return programFolder; }
+    const std::string& ProgramFolder() override { return programFolder; }
     void FocusForm() override { ++focusCalls; }
     void End() override { ended = true; }
 

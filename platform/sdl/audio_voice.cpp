@@ -47,14 +47,14 @@ AudioVoice::~AudioVoice() {
     }
 }
 
-void AudioVoice::Play(const std::string& path) {
+void AudioVoice::Play(std::string_view path) {
     if (device_ == 0) {
         return;
     }
     const Clip* clip = nullptr;
     if (const auto cached = clips_.find(path); cached != clips_.end()) {
         clip = &cached->second;
-    } else if (auto loaded = LoadClip(path, format_)) {
+    } else if (auto loaded = LoadClip(std::string(path), format_)) {
         clip = &clips_.emplace(path, std::move(*loaded)).first->second;
     }
     SDL_LockAudioDevice(device_);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/voice.h"
@@ -27,7 +28,7 @@ public:
     // first sample within one device buffer, replacing whatever played. A
     // file that cannot be played silences the voice and is tried afresh on
     // the next call.
-    void Play(const std::string& path);
+    void Play(std::string_view path);
 
     // Called by the backend's event loop on SDL_AUDIODEVICEREMOVED for a
     // playback device. If it is ours, the rest of the run is silent.
@@ -49,7 +50,13 @@ private:
     int bufferFrames_ = 0;
     // Decoded once per path and never freed while the device runs, so the
     // voice can point into a clip without owning it.
-    std::unordered_map<std::string, Clip> clips_;
+    struct PathHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view path) const { return std::hash<std::string_view>{}(path); }
+    };
+    // Looked up by the caller's view of the path, so a cached effect costs
+    // no allocation.
+    std::unordered_map<std::string, Clip, PathHash, std::equal_to<>> clips_;
     // Shared with the callback: touched only under the device lock.
     Voice voice_;
     std::uint64_t firstSampleTicks_ = 0;

@@ -308,7 +308,7 @@ float Backend::ScreenHeight() { return display_->ScreenHeightTwips(); }
 
 std::int16_t Backend::GetAsyncKeyState(std::int32_t virtualKey) { return KeyState(virtualKey); }
 
-void Backend::PlaySound(const std::string& path) {
+void Backend::PlaySound(std::string_view path) {
     if (!voice_) {
         return;
     }
@@ -339,7 +339,7 @@ void Backend::Randomize(float seed) { random_.Seed(seed); }
 
 float Backend::Rnd() { return random_.Next(); }
 
-std::string Backend::ProgramFolder() { return programFolder_; }
+const std::string& Backend::ProgramFolder() { return programFolder_; }
 
 void Backend::FocusForm() {
     // Sliders here answer only the mouse and never hold the keyboard focus,

@@ -42,11 +42,11 @@ public:
     float ScreenWidth() override;
     float ScreenHeight() override;
     std::int16_t GetAsyncKeyState(std::int32_t virtualKey) override;
-    void PlaySound(const std::string& path) override;
+    void PlaySound(std::string_view path) override;
     float SecondsSinceMidnight() override;
     void Randomize(float seed) override;
     float Rnd() override;
-    std::string ProgramFolder() override;
+    const std::string& ProgramFolder() override;
     void FocusForm() override;
     void End() override;
 

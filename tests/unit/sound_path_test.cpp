@@ -36,5 +36,19 @@ TEST_P(SoundPath, EachCallPlaysOneFileFromTheProgramFolder) {
     EXPECT_EQ(services.sounds, (std::vector<std::string>{GetParam().pop, GetParam().bounce, GetParam().pop}));
 }
 
+// Paths are joined in a fixed buffer; folders at and past its size take
+// another way, and must come out the same.
+TEST(SoundPath, FoldersOfAnyLengthKeepEveryCharacter) {
+    for (const std::size_t length : {4086U, 4087U, 4088U, 10000U}) {
+        HeadlessServices services(28800, 16200);
+        services.programFolder = "/" + std::string(length - 1, 'k');
+        PlayPop(services);
+        PlayBounce(services);
+        ASSERT_EQ(services.sounds.size(), 2U) << "folder of " << length;
+        EXPECT_EQ(services.sounds[0], services.programFolder + "\\pop.wav") << "folder of " << length;
+        EXPECT_EQ(services.sounds[1], services.programFolder + "\\bounce.wav") << "folder of " << length;
+    }
+}
+
 }  // namespace
 }  // namespace kvelt
