@@ -10,7 +10,7 @@
 int main() {
     try {
         std::string error;
-        const auto backend = kvelt::sdl::Backend::Create("Kvelt", error);
+        const auto backend = kvelt::sdl::Backend::Create(error);
         if (!backend) {
             std::fprintf(stderr, "kvelt: %s\n", error.c_str());
             return 1;

@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     const char* launched = std::getenv("KVELT_BENCH_LAUNCHED");
     try {
         std::string error;
-        const auto backend = kvelt::sdl::Backend::Create("Kvelt", error);
+        const auto backend = kvelt::sdl::Backend::Create(error);
         if (!backend) {
             std::fprintf(stderr, "kvelt_bench: no display to open the window on: %s\n", error.c_str());
             return 1;

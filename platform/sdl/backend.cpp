@@ -78,7 +78,7 @@ std::optional<std::size_t> SliderAt(const Form& form, const PixelScale& scale, i
 
 }  // namespace
 
-std::unique_ptr<Backend> Backend::Create(const std::string& caption, std::string& error) {
+std::unique_ptr<Backend> Backend::Create(std::string& error) {
     // The X11 framebuffer rather than an OpenGL texture: only small dirty
     // rectangles are shown each frame, and a software GL would cost far
     // more than the copy.
@@ -95,7 +95,7 @@ std::unique_ptr<Backend> Backend::Create(const std::string& caption, std::string
                              : std::string("no display to open the window on: DISPLAY is not set");
         return nullptr;
     }
-    std::unique_ptr<Display> display = Display::Open(caption, error);
+    std::unique_ptr<Display> display = Display::Open(error);
     if (!display) {
         SDL_Quit();
         return nullptr;
@@ -131,6 +131,7 @@ int Backend::Run(Form& form) {
     if (observer_ != nullptr) {
         observer_->OnLoaded({display_->RefreshRate(), voice_->BufferFrames(), voice_->DeviceRate()});
     }
+    display_->SetCaption(form.Caption);
     ShowFirstFrame(form);
     timers_.Start(form.Timers(), Now());
 

@@ -26,7 +26,7 @@ public:
     // Starts SDL's video and audio and opens the window, hidden. Returns
     // nothing, with a reason in `error`, where there is no display to use;
     // without a sound device the game runs silent.
-    static std::unique_ptr<Backend> Create(const std::string& caption, std::string& error);
+    static std::unique_ptr<Backend> Create(std::string& error);
     ~Backend() override;
     Backend(const Backend&) = delete;
     Backend& operator=(const Backend&) = delete;

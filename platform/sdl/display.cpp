@@ -22,7 +22,7 @@ bool WorthJoining(const PixelRect& a, const PixelRect& b) {
 
 }  // namespace
 
-std::unique_ptr<Display> Display::Open(const std::string& caption, std::string& error) {
+std::unique_ptr<Display> Display::Open(std::string& error) {
     SDL_Rect bounds;
     if (SDL_GetDisplayBounds(0, &bounds) != 0) {
         error = SDL_GetError();
@@ -36,7 +36,7 @@ std::unique_ptr<Display> Display::Open(const std::string& caption, std::string& 
     // bounds before the X window exists, which works with no window manager.
     const Uint32 flags =
         SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_HIDDEN;
-    SDL_Window* window = SDL_CreateWindow(caption.c_str(), bounds.x, bounds.y, bounds.w, bounds.h, flags);
+    SDL_Window* window = SDL_CreateWindow("", bounds.x, bounds.y, bounds.w, bounds.h, flags);
     if (window == nullptr) {
         error = SDL_GetError();
         return nullptr;
@@ -74,6 +74,8 @@ float Display::ScreenWidthTwips() const {
 float Display::ScreenHeightTwips() const {
     return static_cast<float>(height_ * kTwipsPerPixel / scale_.Factor());
 }
+
+void Display::SetCaption(const std::string& caption) { SDL_SetWindowTitle(window_, caption.c_str()); }
 
 void Display::Show() {
     // Not full screen while mapping: SDL 2.26 on X11 then waits up to

@@ -23,7 +23,7 @@ class Display {
 public:
     // Creates the window, hidden, at the primary display's bounds. Returns
     // nothing, with a reason in `error`, when there is no display to use.
-    static std::unique_ptr<Display> Open(const std::string& caption, std::string& error);
+    static std::unique_ptr<Display> Open(std::string& error);
     ~Display();
     Display(const Display&) = delete;
     Display& operator=(const Display&) = delete;
@@ -36,6 +36,8 @@ public:
 
     // Maps the window, at the display's bounds it was created with. Called
     // once, after Load; the first Present follows, then EnterFullScreen.
+    // The window manager's name for the window; set before Show.
+    void SetCaption(const std::string& caption);
     void Show();
     // Asks the window manager for full screen. SDL blocks here for up to
     // 100 ms when there is no window manager to answer, so this comes after
