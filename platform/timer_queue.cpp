@@ -24,18 +24,13 @@ void TimerQueue::Arm(Entry& entry, Nanos now) const {
 }
 
 std::optional<Nanos> TimerQueue::NextDue() const {
-    std::optional<Nanos> next;
-    for (const Entry& entry : entries_) {
-        if (entry.running && (!next || entry.due < *next)) {
-            next = entry.due;
-        }
-    }
-    return next;
+    const Entry* earliest = Earliest();
+    return earliest != nullptr ? std::optional<Nanos>(earliest->due) : std::nullopt;
 }
 
-TimerQueue::Entry* TimerQueue::Earliest() {
-    Entry* earliest = nullptr;
-    for (Entry& entry : entries_) {
+const TimerQueue::Entry* TimerQueue::Earliest() const {
+    const Entry* earliest = nullptr;
+    for (const Entry& entry : entries_) {
         if (entry.running && (earliest == nullptr || entry.due < earliest->due)) {
             earliest = &entry;
         }

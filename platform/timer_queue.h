@@ -60,7 +60,8 @@ private:
     };
 
     void Arm(Entry& entry, Nanos now) const;
-    Entry* Earliest();
+    const Entry* Earliest() const;
+    Entry* Earliest() { return const_cast<Entry*>(std::as_const(*this).Earliest()); }
 
     std::vector<Entry> entries_;
     TickWatch watch_;

@@ -146,7 +146,7 @@ int Backend::Run(Form& form) {
         if (ended_) {
             break;
         }
-        timers_.NoticeRestarts(Now());
+        // RunDue first picks up intervals that a slider set just now.
         timers_.RunDue(Now(), [this] { return ended_; });
         if (ended_) {
             break;
@@ -163,22 +163,14 @@ int Backend::Run(Form& form) {
 
 void Backend::ShowFirstFrame(Form& form) {
     display_->Show();
-    lastPresent_ = Now();
-    display_->Present(form);
-    if (observer_ != nullptr) {
-        observer_->OnPresent(lastPresent_, Now());
-    }
+    PresentNow(form);
     // Full screen brings an exposure and a new window surface, so the whole
     // frame goes up once more; that happens here, before the first tick,
     // rather than in the frame of one.
     display_->EnterFullScreen();
     HandleEvents(form);
-    const Nanos began = Now();
-    if (!ended_ && display_->Present(form)) {
-        lastPresent_ = began;
-        if (observer_ != nullptr) {
-            observer_->OnPresent(began, Now());
-        }
+    if (!ended_) {
+        PresentNow(form);
     }
 }
 
@@ -287,11 +279,18 @@ void Backend::HandleSliderMouse(Form& form, const SDL_Event& event) {
 void Backend::PresentWhenDue(const Form& form) {
     // At most one frame per display refresh; a change that comes sooner is
     // shown when the next frame is due.
-    const Nanos now = Now();
-    if (now - lastPresent_ >= framePeriod_ && display_->Present(form)) {
-        lastPresent_ = now;
+    if (Now() - lastPresent_ >= framePeriod_) {
+        PresentNow(form);
+    }
+}
+
+void Backend::PresentNow(const Form& form) {
+    // The frame rate is capped by when painting began.
+    const Nanos began = Now();
+    if (display_->Present(form)) {
+        lastPresent_ = began;
         if (observer_ != nullptr) {
-            observer_->OnPresent(now, Now());
+            observer_->OnPresent(began, Now());
         }
     }
 }
@@ -310,9 +309,6 @@ float Backend::ScreenHeight() { return display_->ScreenHeightTwips(); }
 std::int16_t Backend::GetAsyncKeyState(std::int32_t virtualKey) { return KeyState(virtualKey); }
 
 void Backend::PlaySound(std::string_view path) {
-    if (!voice_) {
-        return;
-    }
     if (observer_ == nullptr) {
         voice_->Play(path);
         return;

@@ -57,6 +57,7 @@ private:
     void HandleEvents(Form& form);
     void HandleSliderMouse(Form& form, const SDL_Event& event);
     void PresentWhenDue(const Form& form);
+    void PresentNow(const Form& form);
     void NoticeSoundHeard();
 
     std::unique_ptr<Display> display_;
