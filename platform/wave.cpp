@@ -179,8 +179,8 @@ std::optional<Clip> DecodeWave(std::span<const std::uint8_t> bytes, DeviceFormat
     return clip;
 }
 
-std::optional<Clip> LoadClip(const std::string& path, DeviceFormat device) {
-    std::string hostPath = path;
+std::optional<Clip> LoadClip(std::string_view path, DeviceFormat device) {
+    std::string hostPath(path);
     std::replace(hostPath.begin(), hostPath.end(), '\\', '/');
 
     // A folder or a pipe under the effect's name must not be opened: a pipe

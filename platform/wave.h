@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string>
+#include <string_view>
 #include <vector>
 
 namespace kvelt {
@@ -47,6 +47,6 @@ std::optional<Clip> DecodeWave(std::span<const std::uint8_t> bytes, DeviceFormat
 // use backslashes as separators; they become '/' just before opening. A
 // missing file, a folder, a special file or one over kMaxWaveFileBytes
 // gives nothing, as does anything DecodeWave refuses.
-std::optional<Clip> LoadClip(const std::string& path, DeviceFormat device);
+std::optional<Clip> LoadClip(std::string_view path, DeviceFormat device);
 
 }  // namespace kvelt

@@ -54,7 +54,7 @@ void AudioVoice::Play(std::string_view path) {
     const Clip* clip = nullptr;
     if (const auto cached = clips_.find(path); cached != clips_.end()) {
         clip = &cached->second;
-    } else if (auto loaded = LoadClip(std::string(path), format_)) {
+    } else if (auto loaded = LoadClip(path, format_)) {
         clip = &clips_.emplace(path, std::move(*loaded)).first->second;
     }
     SDL_LockAudioDevice(device_);
