@@ -3,7 +3,7 @@
 
 #include "platform/colour.h"
 #include "platform/numbers.h"
-#include "platform/settings.h"
+#include "game/settings.h"
 
 namespace kvelt {
 

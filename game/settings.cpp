@@ -1,4 +1,4 @@
-#include "platform/settings.h"
+#include "game/settings.h"
 
 #include "platform/numbers.h"
 
