@@ -17,6 +17,7 @@
 
 #include "bench/loop_figures.h"
 #include "bench/loop_recorder.h"
+#include "bench/watched_services.h"
 #include "game/form1.h"
 #include "platform/sdl/backend.h"
 
@@ -79,8 +80,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "kvelt_bench: no display to open the window on: %s\n", error.c_str());
             return 1;
         }
-        kvelt::Form1 form(*backend);
+        kvelt::bench::WatchedServices services(*backend);
+        kvelt::Form1 form(services);
         kvelt::bench::LoopRecorder recorder(form, *backend, options);
+        services.Watch(&recorder);
         backend->SetObserver(&recorder);
         const int code = backend->Run(form);
         backend->SetObserver(nullptr);

@@ -44,8 +44,8 @@ void Mix(std::uint64_t& digest, const T& value) {
 
 }  // namespace
 
-LoopRecorder::LoopRecorder(Form1& form, Services& services, const RunOptions& options)
-    : form_(form), services_(services), options_(options) {
+LoopRecorder::LoopRecorder(Form1& form, sdl::Backend& backend, const RunOptions& options)
+    : form_(form), backend_(backend), options_(options) {
     // Written once now, so the pages are there before the loop runs.
     log_.resize(CapacityFor(options));
     log_.clear();
@@ -128,6 +128,7 @@ void LoopRecorder::OnLoaded(const sdl::LoopSetup& setup) {
 }
 
 void LoopRecorder::OnTick(std::size_t timer, Nanos due, Nanos now) {
+    NoticeSoundHeard(now);
     runningTick_ = log_.size();
     Entry& entry = Add(Event::Tick, now);
     entry.detail = static_cast<std::uint8_t>(timer);
@@ -142,11 +143,12 @@ void LoopRecorder::OnTick(std::size_t timer, Nanos due, Nanos now) {
     if (played >= options_.seconds) {
         MarkCpu(cpuEnd_, now);
         ending_ = true;
-        services_.End();
+        backend_.End();
     }
 }
 
 void LoopRecorder::OnPresent(Nanos began, Nanos now) {
+    NoticeSoundHeard(now);
     Entry& entry = Add(Event::Present, now);
     entry.began = began.count();
     entry.screen = ScreenDigest();
@@ -157,9 +159,22 @@ void LoopRecorder::OnPresent(Nanos began, Nanos now) {
     }
 }
 
-void LoopRecorder::OnSound(Nanos now) { Add(Event::Sound, now); }
+void LoopRecorder::OnSound(Nanos now) {
+    // The previous call may have been heard since the loop last looked.
+    NoticeSoundHeard(now);
+    Add(Event::Sound, now);
+    soundPending_ = setup_.audioBufferFrames != 0;
+}
 
-void LoopRecorder::OnSoundHeard(Nanos heard, Nanos now) { Add(Event::SoundHeard, now).value = heard.count(); }
+void LoopRecorder::NoticeSoundHeard(Nanos now) {
+    if (!soundPending_) {
+        return;
+    }
+    if (const auto heard = backend_.FirstSampleHeard()) {
+        soundPending_ = false;
+        Add(Event::SoundHeard, now).value = heard->count();
+    }
+}
 
 void LoopRecorder::OnKey(std::int32_t scancode, bool down, bool repeat, Nanos now) {
     Entry& entry = Add(Event::Key, now);

@@ -11,8 +11,8 @@
 #include <sys/resource.h>
 
 #include "game/form1.h"
+#include "platform/sdl/backend.h"
 #include "platform/sdl/loop_observer.h"
-#include "platform/services.h"
 
 namespace kvelt::bench {
 
@@ -51,14 +51,15 @@ struct CpuMark {
 
 class LoopRecorder final : public sdl::LoopObserver {
 public:
-    LoopRecorder(Form1& form, Services& services, const RunOptions& options);
+    LoopRecorder(Form1& form, sdl::Backend& backend, const RunOptions& options);
 
     void OnLoaded(const sdl::LoopSetup& setup) override;
     void OnTick(std::size_t timer, Nanos due, Nanos now) override;
     void OnPresent(Nanos began, Nanos now) override;
-    void OnSound(Nanos now) override;
-    void OnSoundHeard(Nanos heard, Nanos now) override;
     void OnKey(std::int32_t scancode, bool down, bool repeat, Nanos now) override;
+    // The game asked for a sound (through WatchedServices). When its first
+    // sample went out is looked up at the loop's next tick or frame.
+    void OnSound(Nanos now);
 
     const std::vector<Entry>& Log() const { return log_; }
     bool Overflowed() const { return overflowed_; }
@@ -75,9 +76,10 @@ private:
     void CountTickAllocations(Timer& timer);
     std::int64_t ScreenDigest() const;
     void MarkCpu(CpuMark& mark, Nanos now);
+    void NoticeSoundHeard(Nanos now);
 
     Form1& form_;
-    Services& services_;
+    sdl::Backend& backend_;
     RunOptions options_;
     sdl::LoopSetup setup_{};
     std::size_t ballTimer_ = 0;
@@ -90,6 +92,8 @@ private:
     CpuMark cpuEnd_;
     bool ending_ = false;
     std::size_t runningTick_ = 0;  // the log entry of the tick now running
+    // A sound call whose first sample has not yet been logged.
+    bool soundPending_ = false;
 };
 
 }  // namespace kvelt::bench

@@ -9,6 +9,7 @@
 //    cycle; median and maximum as counters, beside the granted buffer.
 //  - LoadClip: the extra cost of the first call for a path (read, decode,
 //    convert), paid once per effect.
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The timers' schedule: due times, catch-up and the dropped backlog.
 #include "platform/timer_queue.h"
 
 namespace kvelt {
@@ -38,7 +39,7 @@ const TimerQueue::Entry* TimerQueue::Earliest() const {
     return earliest;
 }
 
-int TimerQueue::RunDue(Nanos now, const std::function<bool()>& stopped) {
+int TimerQueue::RunDue(Nanos now, const Proceed& proceed) {
     NoticeRestarts(now);
     // Every long backlog is dropped before the first tick is chosen, so that
     // the ticks replayed run in the order of their own due times.
@@ -51,13 +52,10 @@ int TimerQueue::RunDue(Nanos now, const std::function<bool()>& stopped) {
     }
     int ran = 0;
     for (Entry* entry = Earliest(); entry != nullptr && entry->due <= now; entry = Earliest()) {
-        if (stopped()) {
+        if (!proceed(static_cast<std::size_t>(entry - entries_.data()), entry->due)) {
             break;
         }
         const Nanos interval = IntervalOf(*entry->timer);
-        if (watch_) {
-            watch_(static_cast<std::size_t>(entry - entries_.data()), entry->due);
-        }
         if (entry->timer->Tick) {
             entry->timer->Tick();
         }

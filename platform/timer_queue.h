@@ -38,19 +38,16 @@ public:
     std::optional<Nanos> NextDue() const;
 
     // Runs, one at a time and in due-time order, every tick due at or before
-    // `now`. Checks `stopped` before each tick and returns as soon as it says
-    // so. Returns the number of ticks run.
-    int RunDue(Nanos now, const std::function<bool()>& stopped);
+    // `now`. Before each tick it asks `proceed`, with the timer's index in
+    // the order given to Start and the due time the tick runs for, and
+    // returns as soon as the answer is no (the program has ended). Returns
+    // the number of ticks run.
+    using Proceed = std::function<bool(std::size_t timer, Nanos due)>;
+    int RunDue(Nanos now, const Proceed& proceed);
 
     // Picks up intervals set outside a tick (a slider's change event):
     // call after every event that is not a tick.
     void NoticeRestarts(Nanos now);
-
-    // Called right before each tick with the timer's index in the order
-    // given to Start and the due time it runs for. Set by a benchmark's
-    // loop; unset it costs one test a tick.
-    using TickWatch = std::function<void(std::size_t timer, Nanos due)>;
-    void WatchTicks(TickWatch watch) { watch_ = std::move(watch); }
 
 private:
     struct Entry {
@@ -64,7 +61,6 @@ private:
     Entry* Earliest() { return const_cast<Entry*>(std::as_const(*this).Earliest()); }
 
     std::vector<Entry> entries_;
-    TickWatch watch_;
 };
 
 }  // namespace kvelt

@@ -6,6 +6,8 @@
 // what it has already handed over.
 #include "platform/sdl/audio_voice.h"
 
+#include <SDL.h>
+
 #include <span>
 
 namespace kvelt::sdl {
@@ -81,7 +83,7 @@ std::uint64_t AudioVoice::FirstSampleTicks() {
 }
 
 // Runs on SDL's audio thread with the device lock held.
-void SDLCALL AudioVoice::Fill(void* self, Uint8* stream, int len) {
+void AudioVoice::Fill(void* self, std::uint8_t* stream, int len) {
     auto& voice = *static_cast<AudioVoice*>(self);
     if (voice.voice_.AtStart()) {
         voice.firstSampleTicks_ = SDL_GetPerformanceCounter();

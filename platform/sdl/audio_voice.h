@@ -2,8 +2,6 @@
 // the one voice that plays on it. All of its state lives in this object.
 #pragma once
 
-#include <SDL.h>
-
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -39,13 +37,15 @@ public:
     int DeviceRate() const { return device_ != 0 ? format_.rate : 0; }
 
     // The performance counter when the callback handed the device the first
-    // sample of the clip last started, or 0 while it has not yet.
+    // sample of the clip last started, or 0 while it has not yet. The
+    // callback takes this timestamp on every restart; benchmarks read it.
     std::uint64_t FirstSampleTicks();
 
 private:
-    static void SDLCALL Fill(void* self, Uint8* stream, int len);
+    // SDL's audio callback; runs on SDL's audio thread.
+    static void Fill(void* self, std::uint8_t* stream, int len);
 
-    SDL_AudioDeviceID device_ = 0;
+    std::uint32_t device_ = 0;  // SDL's device id; 0 while silent
     DeviceFormat format_{0, 0};
     int bufferFrames_ = 0;
     // Decoded once per path and never freed while the device runs, so the

@@ -1,3 +1,5 @@
+// The SDL runtime: start-up, the event loop, and the services the game
+// calls, over the window, the keyboard and the sound device.
 #include "platform/sdl/backend.h"
 
 #include <SDL.h>
@@ -10,7 +12,6 @@
 #include "platform/sdl/audio_voice.h"
 #include "platform/sdl/display.h"
 #include "platform/sdl/keyboard.h"
-#include "platform/sdl/loop_observer.h"
 
 namespace kvelt::sdl {
 
@@ -25,9 +26,6 @@ Nanos CounterToNanos(Uint64 count) {
     return Nanos(static_cast<std::int64_t>(seconds * 1'000'000'000ULL + rest * 1'000'000'000ULL / frequency));
 }
 
-// The performance counter, in nanoseconds. SDL_GetTicks counts whole
-// milliseconds, too coarse for a 1 ms timer.
-Nanos Now() { return CounterToNanos(SDL_GetPerformanceCounter()); }
 
 std::string FolderOfExecutable() {
     // SDL reads /proc/self/exe, so a symlinked launcher finds the real folder.
@@ -62,18 +60,6 @@ bool PreferVisibleVideoDrivers() {
     drivers += "KMSDRM";
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     return wayland || x11;
-}
-
-std::optional<std::size_t> SliderAt(const Form& form, const PixelScale& scale, int x, int y) {
-    // The last slider is drawn on top, so it is hit first.
-    const auto sliders = form.Sliders();
-    for (std::size_t i = sliders.size(); i-- > 0;) {
-        const PixelRect box = BoundsOf(SliderLook::Of(*sliders[i]), scale);
-        if (x >= box.x && x < box.x + box.w && y >= box.y && y < box.y + box.h) {
-            return i;
-        }
-    }
-    return std::nullopt;
 }
 
 }  // namespace
@@ -117,20 +103,9 @@ Backend::~Backend() {
     SDL_Quit();
 }
 
-void Backend::SetObserver(LoopObserver* observer) {
-    observer_ = observer;
-    if (observer_ == nullptr) {
-        timers_.WatchTicks({});
-        return;
-    }
-    timers_.WatchTicks([this](std::size_t timer, Nanos due) { observer_->OnTick(timer, due, Now()); });
-}
-
 int Backend::Run(Form& form) {
     form.Load();
-    if (observer_ != nullptr) {
-        observer_->OnLoaded({display_->RefreshRate(), voice_->BufferFrames(), voice_->DeviceRate()});
-    }
+    observer_->OnLoaded({display_->RefreshRate(), voice_->BufferFrames(), voice_->DeviceRate()});
     display_->SetCaption(form.Caption);
     ShowFirstFrame(form);
     timers_.Start(form.Timers(), Now());
@@ -147,14 +122,17 @@ int Backend::Run(Form& form) {
             break;
         }
         // RunDue first picks up intervals that a slider set just now.
-        timers_.RunDue(Now(), [this] { return ended_; });
+        timers_.RunDue(Now(), [this](std::size_t timer, Nanos due) {
+            if (ended_) {
+                return false;
+            }
+            observer_->OnTick(timer, due, Now());
+            return true;
+        });
         if (ended_) {
             break;
         }
         PresentWhenDue(form);
-        if (soundPending_) {
-            NoticeSoundHeard();
-        }
     }
     // The sound ends with the game, not a moment after it.
     voice_.reset();
@@ -210,10 +188,7 @@ void Backend::HandleEvents(Form& form) {
                 break;
             case SDL_KEYDOWN:
             case SDL_KEYUP:
-                if (observer_ != nullptr) {
-                    observer_->OnKey(event.key.keysym.scancode, event.type == SDL_KEYDOWN, event.key.repeat != 0,
-                                     Now());
-                }
+                observer_->OnKey(event.key.keysym.scancode, event.type == SDL_KEYDOWN, event.key.repeat != 0, Now());
                 break;
             case SDL_AUDIODEVICEREMOVED:
                 if (event.adevice.iscapture == 0) {
@@ -224,55 +199,11 @@ void Backend::HandleEvents(Form& form) {
             case SDL_MOUSEBUTTONUP:
             case SDL_MOUSEMOTION:
             case SDL_MOUSEWHEEL:
-                HandleSliderMouse(form, event);
+                sliders_.HandleMouse(form, display_->Scale(), event);
                 break;
             default:
                 break;
         }
-    }
-}
-
-void Backend::HandleSliderMouse(Form& form, const SDL_Event& event) {
-    const PixelScale& scale = display_->Scale();
-    const auto sliders = form.Sliders();
-    switch (event.type) {
-        case SDL_MOUSEBUTTONDOWN:
-            if (event.button.button == SDL_BUTTON_LEFT) {
-                // A press anywhere on the track moves the thumb there and
-                // starts a drag.
-                dragging_ = SliderAt(form, scale, event.button.x, event.button.y);
-                if (dragging_) {
-                    Slider& slider = *sliders[*dragging_];
-                    slider.SetValue(SliderValueAt(SliderLook::Of(slider), scale, event.button.x));
-                }
-            }
-            break;
-        case SDL_MOUSEMOTION:
-            if (dragging_ && (event.motion.state & SDL_BUTTON_LMASK) != 0) {
-                Slider& slider = *sliders[*dragging_];
-                slider.SetValue(SliderValueAt(SliderLook::Of(slider), scale, event.motion.x));
-            }
-            break;
-        case SDL_MOUSEBUTTONUP:
-            if (event.button.button == SDL_BUTTON_LEFT) {
-                dragging_.reset();
-            }
-            break;
-        case SDL_MOUSEWHEEL: {
-            int x = 0;
-            int y = 0;
-            SDL_GetMouseState(&x, &y);
-            if (const auto hit = SliderAt(form, scale, x, y)) {
-                Slider& slider = *sliders[*hit];
-                // Fifty notches from end to end, and never less than one.
-                const std::int32_t step = std::max<std::int32_t>(1, (slider.Max() - slider.Min()) / 50);
-                const int notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
-                slider.SetValue(slider.Value() + notches * step);
-            }
-            break;
-        }
-        default:
-            break;
     }
 }
 
@@ -289,16 +220,7 @@ void Backend::PresentNow(const Form& form) {
     const Nanos began = Now();
     if (display_->Present(form)) {
         lastPresent_ = began;
-        if (observer_ != nullptr) {
-            observer_->OnPresent(began, Now());
-        }
-    }
-}
-
-void Backend::NoticeSoundHeard() {
-    if (const std::uint64_t heard = voice_->FirstSampleTicks(); heard != 0) {
-        soundPending_ = false;
-        observer_->OnSoundHeard(CounterToNanos(heard), Now());
+        observer_->OnPresent(began, Now());
     }
 }
 
@@ -308,18 +230,15 @@ float Backend::ScreenHeight() { return display_->ScreenHeightTwips(); }
 
 std::int16_t Backend::GetAsyncKeyState(std::int32_t virtualKey) { return KeyState(virtualKey); }
 
-void Backend::PlaySound(std::string_view path) {
-    if (observer_ == nullptr) {
-        voice_->Play(path);
-        return;
-    }
-    // The previous call may have been heard since the loop last looked.
-    if (soundPending_) {
-        NoticeSoundHeard();
-    }
-    observer_->OnSound(Now());
-    voice_->Play(path);
-    soundPending_ = voice_->BufferFrames() != 0;
+void Backend::PlaySound(std::string_view path) { voice_->Play(path); }
+
+// The performance counter: SDL_GetTicks counts whole milliseconds, too
+// coarse for a 1 ms timer.
+Nanos Backend::Now() { return CounterToNanos(SDL_GetPerformanceCounter()); }
+
+std::optional<Nanos> Backend::FirstSampleHeard() {
+    const std::uint64_t ticks = voice_ ? voice_->FirstSampleTicks() : 0;
+    return ticks != 0 ? std::optional<Nanos>(CounterToNanos(ticks)) : std::nullopt;
 }
 
 float Backend::SecondsSinceMidnight() {

@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
-#include <SDL_events.h>
-
 #include "platform/form.h"
 #include "platform/random.h"
+#include "platform/sdl/loop_observer.h"
+#include "platform/sdl/slider_widget.h"
 #include "platform/services.h"
 #include "platform/timer_queue.h"
 
@@ -19,7 +19,6 @@ namespace kvelt::sdl {
 
 class AudioVoice;
 class Display;
-class LoopObserver;
 
 class Backend final : public Services {
 public:
@@ -36,8 +35,18 @@ public:
     // process's exit code.
     int Run(Form& form);
 
-    // Called by a benchmark's main before Run; the game runs with none.
-    void SetObserver(LoopObserver* observer);
+    // Called by a benchmark's main before Run; nullptr restores the default
+    // watcher, which does nothing.
+    void SetObserver(LoopObserver* observer) { observer_ = observer != nullptr ? observer : &unwatched_; }
+
+    // The backend's clock: the performance counter, in nanoseconds.
+    static Nanos Now();
+
+    // When the audio callback handed the device the first sample of the
+    // sound last asked for, on the backend's clock; nothing while it has not
+    // yet, or while the game is silent. For benchmarks, which time a sound
+    // call to the moment it is heard.
+    std::optional<Nanos> FirstSampleHeard();
 
     float ScreenWidth() override;
     float ScreenHeight() override;
@@ -55,10 +64,8 @@ private:
     void ShowFirstFrame(Form& form);
     void WaitUntil(std::optional<Nanos> wake);
     void HandleEvents(Form& form);
-    void HandleSliderMouse(Form& form, const SDL_Event& event);
     void PresentWhenDue(const Form& form);
     void PresentNow(const Form& form);
-    void NoticeSoundHeard();
 
     std::unique_ptr<Display> display_;
     std::unique_ptr<AudioVoice> voice_;
@@ -66,13 +73,11 @@ private:
     SeededRandom random_;
     TimerQueue timers_;
     bool ended_ = false;
-    // The slider a press on its track is dragging, by index on the form.
-    std::optional<std::size_t> dragging_;
+    SliderInput sliders_;
     Nanos framePeriod_{};
     Nanos lastPresent_{};
-    LoopObserver* observer_ = nullptr;
-    // A sound call whose first sample the observer has not yet been told of.
-    bool soundPending_ = false;
+    LoopObserver unwatched_;
+    LoopObserver* observer_ = &unwatched_;
 };
 
 }  // namespace kvelt::sdl

@@ -1,3 +1,5 @@
+// The window and its frame: what changed on the form since the last frame,
+// repainted in memory and sent up as a few small rectangles.
 #include "platform/sdl/display.h"
 
 #include <SDL.h>
@@ -107,7 +109,7 @@ void Display::Repaint(const Form& form, const PixelRect& area) {
     for (const Slider* slider : form.Sliders()) {
         const SliderLook look = SliderLook::Of(*slider);
         if (!Intersect(BoundsOf(look, scale_), area).Empty()) {
-            frame_.Paint(look, scale_, area);
+            PaintSlider(frame_, look, scale_, area);
         }
     }
 }

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include <SDL_rect.h>
-
 #include "platform/form.h"
 #include "platform/sdl/picture.h"
+#include "platform/sdl/slider_widget.h"
 
-struct SDL_Window;
+struct SDL_Rect;
 struct SDL_Surface;
+struct SDL_Window;
 
 namespace kvelt::sdl {
 

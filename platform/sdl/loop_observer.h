@@ -1,9 +1,11 @@
 // A watcher of the event loop, for the benchmarks that measure its pace,
-// its frames, its sound and its input. The game itself runs with none; the
-// backend then pays one null test per event. Every call comes from the
-// game's thread, at the moment it names, with times on the backend's clock
-// (the performance counter, in nanoseconds). A watcher must return quickly
-// and must not touch the form's state.
+// its frames and its input. The backend always calls one; the game runs
+// with the default, whose calls do nothing, so the loop has one path
+// whether it is measured or not. Every call comes from the game's thread,
+// at the moment it names, with times on the backend's clock (the
+// performance counter, in nanoseconds). A watcher must return quickly and
+// must not touch the form's state. Sound calls are watched by wrapping the
+// game's Services instead.
 #pragma once
 
 #include <cstddef>
@@ -26,20 +28,16 @@ public:
 
     // After the form's Load, before the window is shown and the timers are
     // armed: a benchmark may set a slider here, as a player would.
-    virtual void OnLoaded(const LoopSetup& setup) = 0;
+    virtual void OnLoaded(const LoopSetup& /*setup*/) {}
     // Right before a tick runs: the timer's index on the form and the due
     // time the schedule runs it for.
-    virtual void OnTick(std::size_t timer, Nanos due, Nanos now) = 0;
+    virtual void OnTick(std::size_t /*timer*/, Nanos /*due*/, Nanos /*now*/) {}
     // A frame has reached the screen; painting it began at `began`, the
     // moment the frame rate is capped by.
-    virtual void OnPresent(Nanos began, Nanos now) = 0;
-    // The game asked for a sound; and, later, the audio callback handed the
-    // device its first sample (`heard`), noticed by the loop at `now`.
-    virtual void OnSound(Nanos now) = 0;
-    virtual void OnSoundHeard(Nanos heard, Nanos now) = 0;
+    virtual void OnPresent(Nanos /*began*/, Nanos /*now*/) {}
     // The loop took a key event from SDL: its scancode, whether the key went
     // down, whether it is an auto-repeat.
-    virtual void OnKey(std::int32_t scancode, bool down, bool repeat, Nanos now) = 0;
+    virtual void OnKey(std::int32_t /*scancode*/, bool /*down*/, bool /*repeat*/, Nanos /*now*/) {}
 };
 
 }  // namespace kvelt::sdl

@@ -1,15 +1,17 @@
 // The frame the backend paints into: 32-bit XRGB pixels in memory, painted
-// in twips through the screen's pixel scale. Only the parts that changed are
+// in twips through the screen's pixel scale. The sliders paint themselves
+// into it (slider_widget.h). Only the parts that changed are
 // repainted, each clipped to a dirty rectangle.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "platform/colour.h"
 #include "platform/form.h"
 #include "platform/shape.h"
-#include "platform/slider.h"
+#include "platform/sdl/screen_scale.h"
 
 namespace kvelt::sdl {
 
@@ -26,42 +28,23 @@ struct PixelRect {
 PixelRect Union(const PixelRect& a, const PixelRect& b);
 PixelRect Intersect(const PixelRect& a, const PixelRect& b);
 
-// Twips to the display's pixels: 15 twips to a pixel of the game's screen,
-// times the display pixels that one of those covers (screen_scale.h).
+// Twips to the display's pixels: kTwipsPerPixel to a pixel of the game's
+// screen, times the display pixels that one of those covers.
 class PixelScale {
 public:
     explicit PixelScale(double factor) : factor_(factor) {}
-    double ToPixels(float twips) const { return double{twips} * factor_ / 15.0; }
+    double ToPixels(float twips) const { return double{twips} * factor_ / kTwipsPerPixel; }
     double Factor() const { return factor_; }
     // A one-pixel pen drawn at this scale, never thinner than a pixel.
-    int PenWidth() const { return factor_ < 1.5 ? 1 : static_cast<int>(factor_ + 0.5); }
+    int PenWidth() const { return factor_ < 1.5 ? 1 : static_cast<int>(std::lround(factor_)); }
 
 private:
     double factor_;
 };
 
-// What a slider shows; compared frame to frame to find what changed.
-struct SliderLook {
-    float Left = 0;
-    float Top = 0;
-    float Width = 0;
-    float Height = 0;
-    std::int32_t Min = 0;
-    std::int32_t Max = 0;
-    std::int32_t Value = 0;
-
-    static SliderLook Of(const Slider& slider);
-    friend bool operator==(const SliderLook&, const SliderLook&) = default;
-};
-
-// The pixel box a shape or a slider covers, widened by a pixel for the
-// anti-aliased rim; what a change of it must repaint.
+// The pixel box a shape covers, widened by a pixel for the anti-aliased
+// rim; what a change of it must repaint.
 PixelRect BoundsOf(const Shape& shape, const PixelScale& scale);
-PixelRect BoundsOf(const SliderLook& slider, const PixelScale& scale);
-
-// Where along a slider's track a pixel column lies, as a value in its range:
-// the inverse of where the thumb is drawn.
-std::int32_t SliderValueAt(const SliderLook& slider, const PixelScale& scale, int pixelX);
 
 class Picture {
 public:
@@ -73,17 +56,16 @@ public:
     PixelRect Whole() const { return {0, 0, width_, height_}; }
 
     void Fill(const PixelRect& area, Colour colour);
+    // Fills the part of `area` inside `clip`.
+    void Fill(PixelRect area, const PixelRect& clip, Colour colour);
     // Copies `area` of a picture of the same size.
     void CopyFrom(const Picture& other, const PixelRect& area);
     // A solid line, `scale.PenWidth()` pixels thick, without its end point.
     void Line(const CanvasLine& line, const PixelScale& scale);
     // A filled ellipse inside the shape's box, with an anti-aliased rim.
     void Paint(const Shape& shape, const PixelScale& scale, const PixelRect& clip);
-    // A track with tick marks and a thumb at the value.
-    void Paint(const SliderLook& slider, const PixelScale& scale, const PixelRect& clip);
 
 private:
-    void FillClipped(PixelRect area, const PixelRect& clip, Colour colour);
     void Blend(int x, int y, Colour colour, double coverage);
 
     int width_;

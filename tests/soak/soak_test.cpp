@@ -291,7 +291,7 @@ void Soak::Run(std::uint64_t ticks) {
         batTicksInRun_ = 0;
         endedInRun_ = false;
         ticksAfterEnd_ = 0;
-        session_->queue.RunDue(now_, [&services] { return services.ended; });
+        session_->queue.RunDue(now_, [&services](std::size_t, Nanos) { return !services.ended; });
 
         // However long the stall, a timer replays at most the ticks of the
         // backlog cap; past the cap, only the latest missed one.

@@ -114,7 +114,7 @@ TEST(Match, RalliesGoalsAndServesOverThousandsOfTicks) {
     TimerQueue queue;
     queue.Start(form.Timers(), Nanos(0));
     for (int ms = 0; ms <= 1'200'000 && !HasFatalFailure(); ms += 5) {
-        queue.RunDue(std::chrono::milliseconds(ms), [&] { return services.ended; });
+        queue.RunDue(std::chrono::milliseconds(ms), [&](std::size_t, Nanos) { return !services.ended; });
     }
 
     EXPECT_EQ(batTicks, 60'000);
@@ -138,7 +138,8 @@ TEST(Match, EscapeEndsItBeforeTheNextTick) {
 
     TimerQueue queue;
     queue.Start(loaded.form.Timers(), Nanos(0));
-    const int ran = queue.RunDue(std::chrono::milliseconds(100), [&] { return loaded.services.ended; });
+    const int ran =
+        queue.RunDue(std::chrono::milliseconds(100), [&](std::size_t, Nanos) { return !loaded.services.ended; });
 
     EXPECT_TRUE(loaded.services.ended);
     EXPECT_EQ(ran, 1);  // the bat tick at 20 ms; the ball tick was due at 40

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/timer_queue.h"
 
@@ -11,7 +13,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-constexpr auto kNeverStopped = [] { return false; };
+constexpr auto kAlwaysProceed = [](std::size_t, Nanos) { return true; };
 
 // Two timers that log their ticks by name, in the order they run.
 class TimerQueueTest : public testing::Test {
@@ -25,7 +27,7 @@ protected:
         queue.Start(timers_, now);
     }
 
-    int RunUntil(milliseconds now) { return queue.RunDue(now, kNeverStopped); }
+    int RunUntil(milliseconds now) { return queue.RunDue(now, kAlwaysProceed); }
 
     TimerQueue queue;
     std::string log;
@@ -179,8 +181,25 @@ TEST_F(TimerQueueTest, StopsBeforeTheNextTickOnceStopped) {
     };
     Bind(b, 'b');
     Start({&a, &b});
-    EXPECT_EQ(queue.RunDue(milliseconds(100), [&] { return ended; }), 1);
+    EXPECT_EQ(queue.RunDue(milliseconds(100), [&](std::size_t, Nanos) { return !ended; }), 1);
     EXPECT_EQ(log, "a");
+}
+
+TEST_F(TimerQueueTest, EachTickIsAnnouncedWithItsTimerAndTheDueTimeItRunsFor) {
+    Timer a(20);
+    Timer b(30);
+    Bind(a, 'a');
+    Bind(b, 'b');
+    Start({&a, &b}, milliseconds(5));
+    std::vector<std::pair<std::size_t, Nanos>> announced;
+    queue.RunDue(milliseconds(70), [&](std::size_t timer, Nanos due) {
+        announced.emplace_back(timer, due);
+        return true;
+    });
+    const std::vector<std::pair<std::size_t, Nanos>> expected{
+        {0, milliseconds(25)}, {1, milliseconds(35)}, {0, milliseconds(45)}, {0, milliseconds(65)}, {1, milliseconds(65)}};
+    EXPECT_EQ(announced, expected);
+    EXPECT_EQ(log, "abaab");
 }
 
 TEST_F(TimerQueueTest, IntervalZeroStopsATimer) {
