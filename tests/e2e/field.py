@@ -12,14 +12,30 @@ import harness
 TWIPS_PER_PIXEL = 15
 BALL_SIZE = 195
 BAT_WIDTH = 105
+START_BAT_HEIGHT = 1500
 BAT_STEP = 100
 BALL_STEP = 100
 LINE_GREY = 192
+SHORTEST_SCREEN = 480
 
 
 def pixel(twips):
-    """The pixel row or column that a position in twips falls in."""
+    """The pixel row or column that a position in twips falls in, on a
+    screen drawn unscaled."""
     return math.floor(twips / TWIPS_PER_PIXEL)
+
+
+def scale_factor(height_px):
+    """Display pixels per pixel of the screen the game sees. The short-screen
+    rule: under 480 pixels the screen is seen as 480 tall. The tall-screen
+    rule: the smallest whole factor for which the lower field line, the
+    height in twips minus 2000, fits a 16-bit integer."""
+    if height_px < SHORTEST_SCREEN:
+        return height_px / SHORTEST_SCREEN
+    factor = 1
+    while height_px * TWIPS_PER_PIXEL / factor - 2000 > 32767:
+        factor += 1
+    return factor
 
 
 def _steps():
@@ -55,15 +71,18 @@ def fit_steps(dx, dy, tolerance, angles=STEPS):
 
 
 class Field:
-    """Where start-up puts everything on a screen of the given pixel size."""
+    """Where start-up puts everything on a screen of the given pixel size, in
+    the twips the game sees and in the pixels it draws them at."""
 
     def __init__(self, width_px, height_px):
         self.width_px = width_px
         self.height_px = height_px
-        self.W = width_px * TWIPS_PER_PIXEL
-        self.H = height_px * TWIPS_PER_PIXEL
+        self.factor = scale_factor(height_px)
+        self.pen = max(1, round(self.factor))  # a line's thickness in pixels
+        self.W = width_px * TWIPS_PER_PIXEL / self.factor
+        self.H = height_px * TWIPS_PER_PIXEL / self.factor
         self.top = 500
-        self.bottom = round(self.H - 2000)
+        self.bottom = round(self.H - 2000)  # halves to even, as the game rounds
         self.line_x0 = 400
         self.line_x1 = self.W - 295
         self.right_bat_left = self.W - 400
@@ -80,13 +99,24 @@ class Field:
             "Slider2": (400, self.H - 1800, 1800, 300),
             "Slider3": (90, 105, 1800, 300),
         }
-        self._line_rows = {pixel(self.top), pixel(self.bottom)}
-        self._line_columns = (pixel(self.line_x0), pixel(self.line_x1))
+        self._line_rows = {self.px(self.top), self.px(self.bottom)}
+        self._line_columns = (self.px(self.line_x0), self.px(self.line_x1))
+
+    def px(self, twips):
+        """The pixel row or column a place in twips is drawn in."""
+        return math.floor(twips * self.factor / TWIPS_PER_PIXEL)
+
+    def length(self, twips):
+        """A length in twips, in display pixels."""
+        return twips * self.factor / TWIPS_PER_PIXEL
+
+    def twips(self, pixels):
+        return pixels * TWIPS_PER_PIXEL / self.factor
 
     def slider_box(self, name):
         """A slider's box in pixels: x, y, width, height."""
         left, top, width, height = self.sliders[name]
-        return (pixel(left), pixel(top), round(width / TWIPS_PER_PIXEL), round(height / TWIPS_PER_PIXEL))
+        return (self.px(left), self.px(top), round(self.length(width)), round(self.length(height)))
 
     def _under(self, x, y):
         """What the canvas shows beneath the shapes at a pixel."""
@@ -116,7 +146,7 @@ class Field:
         return scene
 
     def _bat_columns(self, blob, left):
-        return pixel(left) - 2 <= blob.x0 and blob.x1 <= pixel(left + BAT_WIDTH) + 3
+        return self.px(left) - 2 <= blob.x0 and blob.x1 <= self.px(left + BAT_WIDTH) + 3
 
     @staticmethod
     def _inside(blob, box):

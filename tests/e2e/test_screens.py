@@ -15,55 +15,7 @@ import unittest
 
 import harness
 
-TWIPS_PER_PIXEL = 15
-LINE_GREY = 192
-BALL_SIZE = 195
-BAT_WIDTH = 105
-START_BAT_HEIGHT = 1500
-BAT_STEP = 100
-
-
-SHORTEST_SCREEN = 480
-
-
-def scale_factor(height_px):
-    """Display pixels per pixel of the screen the game sees. The short-screen
-    rule: under 480 pixels the screen is seen as 480 tall. The tall-screen
-    rule: the smallest whole factor for which the lower field line, the
-    height in twips minus 2000, fits a 16-bit integer."""
-    if height_px < SHORTEST_SCREEN:
-        return height_px / SHORTEST_SCREEN
-    factor = 1
-    while height_px * TWIPS_PER_PIXEL / factor - 2000 > 32767:
-        factor += 1
-    return factor
-
-
-class Layout:
-    """Where start-up puts things on a screen of this pixel size, in the
-    twips the game sees and in the pixels it draws them at."""
-
-    def __init__(self, width_px, height_px):
-        self.factor = scale_factor(height_px)
-        self.pen = max(1, round(self.factor))  # a line's thickness in pixels
-        self.W = width_px * TWIPS_PER_PIXEL / self.factor
-        self.H = height_px * TWIPS_PER_PIXEL / self.factor
-        self.top = 500
-        self.bottom = round(self.H - 2000)  # halves to even, as the game rounds
-        self.line_x0 = 400
-        self.line_x1 = self.W - 295
-        self.right_bat_left = self.W - 400
-        self.left_bat_left = 400
-
-    def px(self, twips):
-        """The pixel row or column a place in twips is drawn in."""
-        return math.floor(twips * self.factor / TWIPS_PER_PIXEL)
-
-    def length(self, twips):
-        return twips * self.factor / TWIPS_PER_PIXEL
-
-    def twips(self, pixels):
-        return pixels * TWIPS_PER_PIXEL / self.factor
+from field import BALL_SIZE, BAT_STEP, BAT_WIDTH, LINE_GREY, START_BAT_HEIGHT, Field
 
 
 class Pieces:
@@ -111,7 +63,7 @@ class CommonScreens(unittest.TestCase):
     def test_starts_draws_plays_and_quits(self):
         for size in self.SIZES:
             with self.subTest(screen=size), harness.XServer(*size) as server, harness.Game(server) as game:
-                layout = Layout(*size)
+                layout = Field(*size)
                 shot = game.wait_window()
                 harness.keep(shot, f"screen-{size[0]}x{size[1]}")
                 self.check_lines(shot, layout)
