@@ -1,3 +1,4 @@
+// The 16-colour palette the game names its colours by.
 #include "platform/colour.h"
 
 #include <array>

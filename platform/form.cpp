@@ -1,3 +1,4 @@
+// The form's persistent canvas.
 #include "platform/form.h"
 
 namespace kvelt {

@@ -1,3 +1,4 @@
+// The seeded random source behind Randomize and Rnd.
 #include "platform/random.h"
 
 #include <bit>

@@ -1,3 +1,4 @@
+// The slider's range and value rules, and when Change runs.
 #include "platform/slider.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The sliders' painting, hit testing and mouse handling.
 #include "platform/sdl/slider_widget.h"
 
 #include <SDL.h>
