@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/riff_writer.h"
+
 namespace {
 
 constexpr int kRate = 48000;
@@ -57,31 +59,14 @@ std::vector<std::int16_t> Synthesise(const Effect& effect) {
     return samples;
 }
 
-void PutU16(std::ofstream& out, std::uint32_t value) {
-    out.put(static_cast<char>(value & 0xFF)).put(static_cast<char>(value >> 8 & 0xFF));
-}
-
-void PutU32(std::ofstream& out, std::uint32_t value) {
-    PutU16(out, value & 0xFFFF);
-    PutU16(out, value >> 16);
-}
-
 bool WriteWave(const std::string& path, const std::vector<std::int16_t>& samples) {
+    kvelt::riff::Bytes data;
+    for (std::int16_t sample : samples) {
+        kvelt::riff::Put(data, static_cast<std::uint16_t>(sample), 2);
+    }
+    const kvelt::riff::Bytes file = kvelt::riff::Wave({.code = 1, .channels = 1, .rate = kRate, .bits = 16}, data);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    const auto dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
-    out.write("RIFF", 4);
-    PutU32(out, 36 + dataBytes);
-    out.write("WAVEfmt ", 8);
-    PutU32(out, 16);
-    PutU16(out, 1);         // integer PCM
-    PutU16(out, 1);         // mono
-    PutU32(out, kRate);
-    PutU32(out, kRate * 2); // bytes a second
-    PutU16(out, 2);         // bytes a frame
-    PutU16(out, 16);        // bits a sample
-    out.write("data", 4);
-    PutU32(out, dataBytes);
-    for (std::int16_t sample : samples) PutU16(out, static_cast<std::uint16_t>(sample));
+    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
     return static_cast<bool>(out.flush());
 }
 

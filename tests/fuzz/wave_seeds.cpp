@@ -12,26 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "tools/riff_writer.h"
+
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-void Put(Bytes& b, std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) {
-        b.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-    }
-}
-
-void PutTag(Bytes& b, const char* tag) { b.insert(b.end(), tag, tag + 4); }
-
-void PutChunk(Bytes& b, const char* tag, const Bytes& body) {
-    PutTag(b, tag);
-    Put(b, static_cast<std::uint32_t>(body.size()), 4);
-    b.insert(b.end(), body.begin(), body.end());
-    if (body.size() % 2 == 1) {
-        b.push_back(0);
-    }
-}
+using namespace kvelt;
+using riff::Bytes;
+using riff::Put;
+using riff::PutTag;
 
 struct Layout {
     const char* name;
@@ -65,55 +53,29 @@ Bytes Samples(const Layout& layout) {
     return b;
 }
 
-Bytes Format(const Layout& layout) {
-    Bytes f;
-    const int blockAlign = layout.channels * layout.bits / 8;
-    Put(f, layout.extensible ? 0xFFFE : layout.code, 2);
-    Put(f, static_cast<std::uint32_t>(layout.channels), 2);
-    Put(f, layout.rate, 4);
-    Put(f, layout.rate * static_cast<std::uint32_t>(blockAlign), 4);
-    Put(f, static_cast<std::uint32_t>(blockAlign), 2);
-    Put(f, static_cast<std::uint32_t>(layout.bits), 2);
-    if (layout.extensible) {
-        Put(f, 22, 2);
-        Put(f, static_cast<std::uint32_t>(layout.bits == 24 ? 20 : layout.bits), 2);  // valid bits
-        Put(f, layout.channels == 2 ? 3 : 4, 4);  // front left and right, or front centre
-        Put(f, layout.code, 2);
-        for (std::uint8_t byte : {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B,
-                                  0x71}) {
-            f.push_back(byte);
-        }
-    }
-    return f;
+riff::Format FormatOf(const Layout& layout) {
+    return {layout.code, static_cast<std::uint16_t>(layout.channels), layout.rate,
+            static_cast<std::uint16_t>(layout.bits), layout.extensible,
+            static_cast<std::uint16_t>(layout.bits == 24 ? 20 : 0)};
 }
 
 Bytes Wave(const Layout& layout) {
-    Bytes body;
-    PutTag(body, "WAVE");
-    if (layout.extraChunks) {
-        Bytes list;
-        PutTag(list, "INFO");
-        PutTag(list, "ICMT");
-        Put(list, 5, 4);
-        for (char c : std::string("seed")) {
-            list.push_back(static_cast<std::uint8_t>(c));
-        }
-        list.push_back(0);  // an odd size, so the chunk is padded
-        PutChunk(body, "LIST", list);
+    const Bytes format = riff::Chunk("fmt ", riff::FormatBody(FormatOf(layout)));
+    const Bytes data = riff::Chunk("data", Samples(layout));
+    if (!layout.extraChunks) {
+        return riff::Riff({format, data});
     }
-    PutChunk(body, "fmt ", Format(layout));
-    if (layout.extraChunks) {
-        Bytes fact;
-        Put(fact, layout.rate / 100, 4);
-        PutChunk(body, "fact", fact);
+    Bytes list;
+    PutTag(list, "INFO");
+    PutTag(list, "ICMT");
+    Put(list, 5, 4);
+    for (char c : std::string("seed")) {
+        list.push_back(static_cast<std::uint8_t>(c));
     }
-    PutChunk(body, "data", Samples(layout));
-
-    Bytes file;
-    PutTag(file, "RIFF");
-    Put(file, static_cast<std::uint32_t>(body.size()), 4);
-    file.insert(file.end(), body.begin(), body.end());
-    return file;
+    list.push_back(0);  // an odd size, so the chunk is padded
+    Bytes fact;
+    Put(fact, layout.rate / 100, 4);
+    return riff::Riff({riff::Chunk("LIST", list), format, riff::Chunk("fact", fact), data});
 }
 
 }  // namespace

@@ -15,81 +15,27 @@
 #include <string>
 #include <vector>
 
+#include "tools/riff_writer.h"
+
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using kvelt::riff::Bytes;
 using kvelt::DecodeWave;
 using kvelt::DeviceFormat;
 
 constexpr DeviceFormat kStereo48k{48000, 2};
 constexpr DeviceFormat kMono48k{48000, 1};
 
-void Put16(Bytes& b, std::uint32_t v) {
-    b.push_back(static_cast<std::uint8_t>(v));
-    b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void Put24(Bytes& b, std::int32_t v) {
-    const auto u = static_cast<std::uint32_t>(v);
-    Put16(b, u & 0xFFFF);
-    b.push_back(static_cast<std::uint8_t>(u >> 16));
-}
-void Put32(Bytes& b, std::uint32_t v) {
-    Put16(b, v & 0xFFFF);
-    Put16(b, v >> 16);
-}
-void PutTag(Bytes& b, const char* tag) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(tag[i]));
-}
+using Fmt = kvelt::riff::Format;
+using kvelt::riff::Chunk;
+using kvelt::riff::PutTag;
+using kvelt::riff::Riff;
+using kvelt::riff::Wave;
+constexpr auto FmtBody = kvelt::riff::FormatBody;
 
-Bytes Chunk(const char* tag, const Bytes& body) {
-    Bytes b;
-    PutTag(b, tag);
-    Put32(b, static_cast<std::uint32_t>(body.size()));
-    b.insert(b.end(), body.begin(), body.end());
-    if (body.size() % 2 == 1) b.push_back(0);
-    return b;
-}
-
-struct Fmt {
-    std::uint16_t code = 1;
-    std::uint16_t channels = 1;
-    std::uint32_t rate = 48000;
-    std::uint16_t bits = 16;
-    bool extensible = false;
-};
-
-Bytes FmtBody(const Fmt& f) {
-    Bytes b;
-    const std::uint16_t blockAlign = static_cast<std::uint16_t>(f.channels * f.bits / 8);
-    Put16(b, f.extensible ? 0xFFFE : f.code);
-    Put16(b, f.channels);
-    Put32(b, f.rate);
-    Put32(b, f.rate * blockAlign);
-    Put16(b, blockAlign);
-    Put16(b, f.bits);
-    if (f.extensible) {
-        Put16(b, 22);
-        Put16(b, f.bits);
-        Put32(b, f.channels == 1 ? 0x4 : 0x3);
-        Put16(b, f.code);
-        const std::uint8_t tail[14] = {0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
-        b.insert(b.end(), tail, tail + 14);
-    }
-    return b;
-}
-
-Bytes Riff(const std::vector<Bytes>& chunks) {
-    Bytes body;
-    PutTag(body, "WAVE");
-    for (const auto& c : chunks) body.insert(body.end(), c.begin(), c.end());
-    Bytes b;
-    PutTag(b, "RIFF");
-    Put32(b, static_cast<std::uint32_t>(body.size()));
-    b.insert(b.end(), body.begin(), body.end());
-    return b;
-}
-
-Bytes Wave(const Fmt& f, const Bytes& data) { return Riff({Chunk("fmt ", FmtBody(f)), Chunk("data", data)}); }
+void Put16(Bytes& b, std::uint32_t v) { kvelt::riff::Put(b, v, 2); }
+void Put24(Bytes& b, std::int32_t v) { kvelt::riff::Put(b, static_cast<std::uint32_t>(v), 3); }
+void Put32(Bytes& b, std::uint32_t v) { kvelt::riff::Put(b, v, 4); }
 
 Bytes Pcm16(std::initializer_list<int> values) {
     Bytes b;
