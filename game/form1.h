@@ -1,6 +1,7 @@
 // Form1: the game's one window. It owns the game state and every control,
 // and its handlers are the whole game: start-up, the serve, the ball tick
-// with its rebounds, and the bat tick with the keys and goals.
+// with its rebounds, and the bat tick with the keys and goals. The controls
+// keep their form-designer names (docs/DESIGN.md says why).
 #pragma once
 
 #include "game/game_state.h"

@@ -1,6 +1,7 @@
 // The game's variables, held by Form1 for the whole run. Twips for places
 // and sizes, whole degrees for directions (anticlockwise from rightwards,
-// 90 up the screen).
+// 90 up the screen). Why single-precision places and 16-bit fields:
+// docs/DESIGN.md.
 #pragma once
 
 #include <cstdint>
