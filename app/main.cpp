@@ -4,10 +4,14 @@
 #include <exception>
 #include <string>
 
+#include "app/command_line.h"
 #include "game/form1.h"
 #include "platform/sdl/backend.h"
 
-int main() {
+int main(int argc, char** argv) {
+    if (const auto answered = kvelt::AnswerCommandLine(argc, argv)) {
+        return *answered;
+    }
     try {
         std::string error;
         const auto backend = kvelt::sdl::Backend::Create(error);

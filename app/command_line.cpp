@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: MIT
+#include "app/command_line.h"
+
+#include <cstdio>
+#include <string_view>
+
+namespace kvelt {
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: kvelt [--help | --version]\n"
+    "\n"
+    "A bat-and-ball game for two players at one keyboard, played full screen.\n"
+    "The ball rebounds from the field's lines and from the bats; a ball that\n"
+    "gets past a bat is served again from the middle. No score is kept.\n"
+    "\n"
+    "Keys:\n"
+    "  Up, Down         move the right bat up, down\n"
+    "  A, Y             move the left bat up, down (the keys labelled so)\n"
+    "  Escape           quit\n"
+    "\n"
+    "Sliders, with the mouse: click a track to move its thumb there and drag\n"
+    "it, or turn the wheel over it.\n"
+    "  top left         the ball's interval, 1 to 100 ms a step; shorter is faster\n"
+    "  under each bat   that bat's height, from 500 twips to the field's height\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help       show this and exit\n"
+    "      --version    show the version and exit\n";
+
+}  // namespace
+
+std::optional<int> AnswerCommandLine(int argc, const char* const* argv) {
+    if (argc <= 1) {
+        return std::nullopt;
+    }
+    const std::string_view argument = argv[1];
+    if (argc == 2 && (argument == "--help" || argument == "-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc == 2 && argument == "--version") {
+        std::puts("kvelt " KVELT_VERSION);
+        return 0;
+    }
+    std::fputs(kUsage, stderr);
+    return 2;
+}
+
+}  // namespace kvelt

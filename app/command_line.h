@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: MIT
+// The few arguments kvelt answers without starting the game.
+#pragma once
+
+#include <optional>
+
+namespace kvelt {
+
+// Called by main before anything touches SDL. With no arguments, returns
+// nothing: start the game. --help or -h prints the usage on stdout and
+// --version the version, giving 0; any other argument prints the usage on
+// stderr and gives 2, so a mistyped option never opens a full-screen game.
+std::optional<int> AnswerCommandLine(int argc, const char* const* argv);
+
+}  // namespace kvelt
