@@ -1,6 +1,36 @@
-# Shared by script/play and script/test: installs the Debian packages that
-# are missing, as root or through sudo. Source it, then call
+# shellcheck shell=bash
+# The package lists at the end are read by the scripts that source this.
+# shellcheck disable=SC2034
+# Shared by script/play, script/test and script/package: installs the Debian
+# packages that are missing, as root or through sudo. Source it, then call
 #   ensure_packages NAME...
+
+# Whether apt has package lists to install from. An emptied lists folder
+# still holds lock, partial/ and auxfiles/, so look for the lists
+# themselves (compressed, where apt is set to keep them so).
+have_package_lists() {
+    local list
+    for list in /var/lib/apt/lists/*_Packages /var/lib/apt/lists/*_Packages.*; do
+        [ -e "$list" ] && return 0
+    done
+    return 1
+}
+
+# Runs apt-get with dpkg's progress, hundreds of lines on a first run, sent
+# to a log; on failure the log's last lines are shown and the log kept.
+# Runs through the as_root prefix of ensure_packages, its caller.
+quiet_apt_get() {
+    local log
+    log=$(mktemp -t kvelt-apt.XXXXXX)
+    if "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "$@" >"$log" 2>&1; then
+        rm -f "$log"
+        return 0
+    fi
+    echo "apt-get $1 failed; the last lines of its log ($log):" >&2
+    tail -n 20 "$log" >&2
+    return 1
+}
+
 ensure_packages() {
     local missing=()
     local name
@@ -21,24 +51,26 @@ ensure_packages() {
     fi
     echo "Installing: ${missing[*]}"
     # Package lists are fetched once per machine, or when one is not found.
-    if [ -z "$(ls -A /var/lib/apt/lists 2>/dev/null | grep -v lock)" ]; then
-        "${as_root[@]}" apt-get update -qq
+    if ! have_package_lists; then
+        quiet_apt_get update || return 1
     fi
-    if ! "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"; then
-        "${as_root[@]}" apt-get update -qq
-        "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    local install=(install -y --no-install-recommends -o DPkg::Lock::Timeout=300 "${missing[@]}")
+    if ! quiet_apt_get "${install[@]}"; then
+        echo "Fetching the package lists again and retrying." >&2
+        quiet_apt_get update || return 1
+        quiet_apt_get "${install[@]}" || return 1
     fi
 }
 
-# What building and running the game needs; a plain configure builds the
-# unit tests too, so the test library is among them.
-KVELT_BUILD_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libgtest-dev)
-# What the tests need besides: the benchmark library, a second
+# What building and running the game needs.
+KVELT_BUILD_PACKAGES=(g++ cmake make pkg-config libsdl2-dev)
+# What the tests need besides: the test and benchmark libraries, a second
 # compiler with its sanitizer and fuzzer runtimes, an X server to play on,
 # and the tools that press keys, take screenshots and read sound.
-KVELT_TEST_PACKAGES=(libbenchmark-dev clang libclang-rt-14-dev
+KVELT_TEST_PACKAGES=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
     python3 xvfb xdotool x11-apps x11-utils imagemagick sox)
-# What building and checking the Debian package needs besides: the
-# dependency reader and the file-type probe that cpack calls, and the
-# desktop entry's validator.
-KVELT_PACKAGE_PACKAGES=(dpkg-dev file desktop-file-utils)
+# What building and checking the Debian package needs besides: Debian's
+# package build tools (debhelper), the package checker, and the validators
+# of the software-centre entry and the desktop entry.
+KVELT_PACKAGE_PACKAGES=(build-essential dpkg-dev debhelper lintian appstream
+    desktop-file-utils)
