@@ -141,7 +141,7 @@ class ThemePng : public testing::TestWithParam<int> {};
 TEST_P(ThemePng, HoldsTheIconAtItsSize) {
     const int size = GetParam();
     const std::string side = std::to_string(size);
-    const Bytes file = ReadFile(std::string(KVELT_BUILD_DIR) + "/hicolor/" + side + "x" + side + "/apps/kvelt.png");
+    const Bytes file = ReadFile(std::string(KVELT_BUILD_DIR) + "/hicolor/" + side + "x" + side + "/apps/" KVELT_APP_ID ".png");
     ASSERT_GT(file.size(), 8u) << "no " << side << " px PNG in the build folder";
     const Png png = ReadPng(file, 0);
     EXPECT_EQ(png.width, static_cast<std::uint32_t>(size));
