@@ -11,6 +11,7 @@ struct ScaleCase {
     int pixelHeight;
     double factor;
 };
+void PrintTo(const ScaleCase& c, std::ostream* os) { *os << c.pixelHeight << " px tall"; }
 
 class ScreenScale : public testing::TestWithParam<ScaleCase> {};
 

@@ -77,6 +77,7 @@ struct GoodCase {
     DeviceFormat device;
     std::vector<float> expected;  // interleaved, in the device's layout
 };
+void PrintTo(const GoodCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<GoodCase> GoodCases() {
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -153,6 +154,7 @@ struct BadCase {
     const char* name;
     Bytes file;
 };
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name << ", " << c.file.size() << " bytes"; }
 
 std::vector<BadCase> BadCases() {
     const Bytes tone = Pcm16({1000, -1000, 500, -500});
