@@ -28,14 +28,22 @@ Nanos CounterToNanos(Uint64 count) {
 
 
 std::string FolderOfExecutable() {
-    // SDL reads /proc/self/exe, so a symlinked launcher finds the real folder.
+    // SDL reads /proc/self/exe, so a symlinked launcher finds the real folder;
+    // on Windows it asks for the module's file name, drive and backslashes.
     char* base = SDL_GetBasePath();
     if (base == nullptr) {
         return ".";
     }
     std::string folder(base);
     SDL_free(base);
-    if (folder.size() > 1 && folder.back() == '/') {
+#ifdef _WIN32
+    constexpr char kSeparator = '\\';
+    constexpr std::size_t kRootLength = 3;  // "C:\"
+#else
+    constexpr char kSeparator = '/';
+    constexpr std::size_t kRootLength = 1;
+#endif
+    if (folder.size() > kRootLength && folder.back() == kSeparator) {
         folder.pop_back();
     }
     return folder;
@@ -46,6 +54,11 @@ std::string FolderOfExecutable() {
 // in SDL_VIDEODRIVER still wins, as SDL documents. Returns whether any
 // desktop session is named in the environment at all.
 bool PreferVisibleVideoDrivers() {
+#ifdef _WIN32
+    // One desktop, and SDL's own driver for it: nothing to prefer, and no
+    // offscreen fallback to avoid.
+    return true;
+#else
     std::string drivers;
     // Without its runtime folder the Wayland library cannot connect, and it
     // says so on stderr itself.
@@ -60,6 +73,7 @@ bool PreferVisibleVideoDrivers() {
     drivers += "KMSDRM";
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     return wayland || x11;
+#endif
 }
 
 }  // namespace
@@ -245,7 +259,11 @@ float Backend::SecondsSinceMidnight() {
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
     std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &seconds);  // the C library's own, with the arguments swapped
+#else
     localtime_r(&seconds, &local);
+#endif
     const auto fraction = now - std::chrono::system_clock::from_time_t(seconds);
     return static_cast<float>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec +
                               std::chrono::duration<double>(fraction).count());
