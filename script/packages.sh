@@ -74,3 +74,7 @@ KVELT_TEST_PACKAGES=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
 # of the software-centre entry and the desktop entry.
 KVELT_PACKAGE_PACKAGES=(build-essential dpkg-dev debhelper lintian appstream
     desktop-file-utils)
+# What script/windows needs besides: the cross compiler and Wine to run
+# the result, apt-get source's unpacker (dpkg-source), and the archivers
+# for the zip.
+KVELT_WINDOWS_PACKAGES=(cmake make g++ mingw-w64 wine wine64 dpkg-dev zip unzip)
