@@ -1,0 +1,198 @@
+# SPDX-License-Identifier: MIT
+"""The Windows zip played under Wine, checked from outside as on Linux: the
+picture on the X server, the sound through SDL's disk driver, the exit code."""
+
+import time
+import unittest
+
+import capture
+import field
+import harness
+import wine
+from field import pixel
+
+SDL_DISK_NOTICE = ("You are using the SDL disk i/o audio driver", "Writing to file [")
+BAT_TOLERANCE = 15  # twips: a pixel
+
+
+class UnderWine(unittest.TestCase):
+    SCREEN = (1024, 768)
+    # On this screen the ball needs over two seconds to reach a field line
+    # or a bat, so the first two seconds hold nothing but the serve's pop.
+    HEARD = 2.0
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = harness.XServer(*cls.SCREEN)
+        try:
+            cls.wine = wine.Wine(cls.server)
+            cls.unpacked = wine.Unpacked()
+        except BaseException:
+            cls.server.stop()
+            raise
+        cls.f = field.Field(*cls.SCREEN)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.unpacked.cleanup()
+        cls.wine.stop()
+        cls.server.stop()
+
+    def setUp(self):
+        self.addCleanup(self.server.release_all)
+
+    def start_game(self, **options):
+        game = wine.WineGame(self.server, self.wine, self.unpacked, **options)
+        self.addCleanup(game.stop)
+        return game
+
+    def end_with_escape(self, game):
+        self.server.hold("Escape", 0.2)
+        self.assertEqual(game.wait_exit(), 0, f"exit code after Escape; stderr: {game.stderr()!r}")
+        other = [line for line in game.stderr().splitlines()
+                 if line.strip() and not any(notice in line for notice in SDL_DISK_NOTICE)]
+        self.assertEqual(other, [], "nothing on stderr but SDL's notice of its disk driver")
+
+    def look(self):
+        return self.f.look(self.server.screenshot())
+
+    def test_zip_holds_the_game_its_sounds_and_licences(self):
+        self.assertEqual(self.unpacked.names, wine.ZIP_FILES, "files in the zip")
+
+    def test_field_bats_and_moving_ball(self):
+        f = self.f
+        game = self.start_game()
+        shot = game.wait_window()
+        harness.keep(shot, "wine-field")
+        info = self.server.window_info(game.window)
+        self.assertEqual((int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"]),
+                          int(info["Width"]), int(info["Height"])), (0, 0, *self.SCREEN), "window x, y, width, height")
+        for y in (pixel(f.top), pixel(f.bottom)):
+            x0, x1 = pixel(f.line_x0), pixel(f.line_x1)
+            line = shot.row(y, x0 + 1, x1 - 1)
+            self.assertEqual(line.count(field.LINE_GREY), len(line), f"row {y} grey from x={x0 + 1} to {x1 - 2}")
+            for x in (x0 - 2, x1 + 1):
+                self.assertEqual(shot.rgb(x, y), (0, 0, 0), f"row {y} black beyond the line's end at x={x}")
+        scene = f.look(shot)
+        self.assertEqual(scene.others, [], "nothing but the lines, ball, bats and sliders")
+        for name, bat, left in [("right", scene.right_bat, f.right_bat_left), ("left", scene.left_bat, f.left_bat_left)]:
+            self.assertIsNotNone(bat, f"{name} bat on screen")
+            self.assertAlmostEqual(bat.bat_left, left, delta=8, msg=f"{name} bat's left edge, twips")
+            self.assertAlmostEqual(bat.bat_top, f.H / 2, delta=BAT_TOLERANCE, msg=f"{name} bat's top edge, twips")
+            self.assertAlmostEqual(bat.bat_height, 1500, delta=25, msg=f"{name} bat's height, twips")
+
+        # The ball leaves the middle by whole steps of one serve direction.
+        time.sleep(0.5)
+        ball = self.look().ball
+        self.assertIsNotNone(ball, "one ball on screen")
+        fit = field.fit_steps(ball.left - f.start[0], ball.top - f.start[1], tolerance=8, angles=field.SERVE_ANGLES)
+        self.assertIsNotNone(fit, f"ball at ({ball.left:.0f}, {ball.top:.0f}) twips is no whole number of "
+                                  f"steps from the start {f.start}")
+        self.assertGreaterEqual(fit[1], 5, "ticks the ball has moved in half a second and more")
+        print(f"\nball {fit[1]} steps at {fit[0]} degrees from the start, "
+              f"{time.monotonic() - game.started:.1f} s after wine started")
+        self.end_with_escape(game)
+
+    def test_keys_move_their_bat(self):
+        game = self.start_game()
+        game.wait_window()
+        for key, moved, still, direction in [("Up", "right", "left", -1), ("Down", "right", "left", 1),
+                                             ("a", "left", "right", -1), ("y", "left", "right", 1)]:
+            with self.subTest(key=key):
+                before = self.bats()
+                self.server.hold(key, 0.3)
+                time.sleep(0.05)
+                after = self.bats()
+                travel = direction * (after[moved].bat_top - before[moved].bat_top)
+                # 15 bat ticks in 0.3 s; fewer if Wine's keyboard lags, but never none.
+                self.assertGreater(travel, 5 * field.BAT_STEP, f"{moved} bat moved on {key}, twips")
+                self.assertAlmostEqual(after[still].bat_top, before[still].bat_top, delta=BAT_TOLERANCE,
+                                       msg=f"{still} bat stays on {key}")
+        self.end_with_escape(game)
+
+    def bats(self):
+        scene = self.look()
+        self.assertTrue(scene.right_bat and scene.left_bat, "both bats on screen")
+        return {"right": scene.right_bat, "left": scene.left_bat}
+
+    def test_serve_pops(self):
+        game = self.start_game(sound="capture")
+        game.wait_window()
+        sound = self.captured(game, self.HEARD)
+        sounds = sound.sounds()
+        print(f"\nsounds in the first {self.HEARD} s: {sounds}")
+        self.assertEqual(len(sounds), 1, "the serve's pop and nothing else")
+        pop = sounds[0]
+        self.assertLessEqual(pop.start, 0.200, "pop starts within 200 ms of the device opening")
+        self.assertTrue(0.050 <= pop.length <= 0.150, f"pop lasts {pop.length * 1000:.0f} ms")
+        self.assertGreater(pop.peak, 0.1, "pop is loud enough to hear")
+        self.assertLess(pop.crossings, capture.POP_CROSSINGS_MAX, "pop is the low effect")
+        self.end_with_escape(game)
+
+    def captured(self, game, seconds):
+        wanted = round(seconds * capture.RATE) * capture.FRAME_BYTES
+        deadline = time.monotonic() + 3 * seconds + 10
+        while game.capture_bytes() < wanted:
+            self.assertIsNone(game.process.poll(), f"kvelt ended: {game.stderr()!r}")
+            self.assertLess(time.monotonic(), deadline, f"only {game.capture_bytes()} bytes of sound written")
+            time.sleep(0.05)
+        sound = capture.Capture(game.capture_path, limit_bytes=wanted)
+        self.assertTrue(sound.plausible(), "capture reads as 32-bit float samples within full scale")
+        return sound
+
+    def test_missing_bounce_wav_silences_only_the_bounce(self):
+        # With both files the bat's rebound is heard as the high effect; with
+        # bounce.wav missing no high effect is heard, and the pops still are.
+        for files, bounce_heard in [(("pop.wav", "bounce.wav"), True), (("pop.wav",), False)]:
+            with self.subTest(files=files):
+                game = self.start_game(sound="capture", files=files)
+                game.wait_window()
+                self.fill_the_field_with_bats()
+                bounced = self.wait_bat_rebound(game)
+                self.assertIsNotNone(bounced, "the ball met a bat and turned back within 15 s")
+                # The disk driver writes at about real-time pace: wait for
+                # the sound of the rebound to be written.
+                time.sleep(0.5)
+                heard = capture.Capture(game.capture_path).windows()
+                high = [w for w in heard if w[2] >= capture.BOUNCE_CROSSINGS_MIN]
+                low = [w for w in heard if w[2] <= capture.POP_CROSSINGS_MAX]
+                print(f"\n{' and '.join(files)}: rebound after {bounced:.1f} s; "
+                      f"{len(low)} low and {len(high)} high 10 ms windows of sound")
+                self.assertTrue(low, "the pop is heard")
+                if bounce_heard:
+                    self.assertTrue(high, "the bounce is heard")
+                else:
+                    self.assertEqual(high, [], "no bounce without bounce.wav")
+                self.end_with_escape(game)
+
+    def fill_the_field_with_bats(self):
+        """A press at the right end of each bat's slider makes that bat as
+        tall as the field, so the ball meets one within a few seconds."""
+        for name in ("Slider1", "Slider2"):
+            x, y, width, height = self.f.slider_box(name)
+            self.server.mousemove(x + width - 1, y + height // 2)
+            self.server.mousedown()
+            self.server.mouseup()
+        self.server.mousemove(0, 0)
+
+    def wait_bat_rebound(self, game, timeout=15.0):
+        """Seconds from the start until the ball's horizontal motion turns,
+        which only a bat does; None if it does not within `timeout`."""
+        last_x = direction = None
+        while time.monotonic() - game.started < timeout:
+            self.assertIsNone(game.process.poll(), f"kvelt ended: {game.stderr()!r}")
+            shot = self.server.screenshot()
+            ball = self.f.look(shot).ball
+            if ball is not None:
+                if last_x is not None and abs(ball.cx - last_x) > 1:
+                    now = 1 if ball.cx > last_x else -1
+                    if direction is not None and now != direction:
+                        return shot.taken - game.started
+                    direction = now
+                last_x = ball.cx
+            time.sleep(0.03)
+        return None
+
+
+if __name__ == "__main__":
+    unittest.main()
