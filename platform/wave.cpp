@@ -181,8 +181,13 @@ std::optional<Clip> DecodeWave(std::span<const std::uint8_t> bytes, DeviceFormat
 }
 
 std::optional<Clip> LoadClip(std::string_view path, DeviceFormat device) {
-    std::string hostPath(path);
-    std::replace(hostPath.begin(), hostPath.end(), '\\', '/');
+    // The program folder comes as UTF-8. A path made of char8_t is read as
+    // UTF-8 on every system; a plain narrow one would be read on Windows in
+    // its ANSI code page, which cannot name a folder such as "Jörg".
+    std::u8string text(path.size(), u8'\0');
+    std::transform(path.begin(), path.end(), text.begin(),
+                   [](char c) { return c == '\\' ? u8'/' : static_cast<char8_t>(c); });
+    const std::filesystem::path hostPath(text);
 
     // A folder or a pipe under the effect's name must not be opened: a pipe
     // would block the game until something wrote to it.

@@ -116,18 +116,22 @@ class UnderWine(unittest.TestCase):
         return {"right": scene.right_bat, "left": scene.left_bat}
 
     def test_serve_pops(self):
-        game = self.start_game(sound="capture")
-        game.wait_window()
-        sound = self.captured(game, self.HEARD)
-        sounds = sound.sounds()
-        print(f"\nsounds in the first {self.HEARD} s: {sounds}")
-        self.assertEqual(len(sounds), 1, "the serve's pop and nothing else")
-        pop = sounds[0]
-        self.assertLessEqual(pop.start, 0.200, "pop starts within 200 ms of the device opening")
-        self.assertTrue(0.050 <= pop.length <= 0.150, f"pop lasts {pop.length * 1000:.0f} ms")
-        self.assertGreater(pop.peak, 0.1, "pop is loud enough to hear")
-        self.assertLess(pop.crossings, capture.POP_CROSSINGS_MAX, "pop is the low effect")
-        self.end_with_escape(game)
+        # Also from a folder whose name Windows' ANSI code page cannot hold
+        # the way SDL gives it, as UTF-8: a player's "C:\Users\Jörg\...".
+        for folder in ("kvelt-wine-", "kvelt-wine-Jörg Ærø spiel-"):
+            with self.subTest(folder=folder):
+                game = self.start_game(sound="capture", folder_prefix=folder)
+                game.wait_window()
+                sound = self.captured(game, self.HEARD)
+                sounds = sound.sounds()
+                print(f"\n{folder}: sounds in the first {self.HEARD} s: {sounds}")
+                self.assertEqual(len(sounds), 1, "the serve's pop and nothing else")
+                pop = sounds[0]
+                self.assertLessEqual(pop.start, 0.200, "pop starts within 200 ms of the device opening")
+                self.assertTrue(0.050 <= pop.length <= 0.150, f"pop lasts {pop.length * 1000:.0f} ms")
+                self.assertGreater(pop.peak, 0.1, "pop is loud enough to hear")
+                self.assertLess(pop.crossings, capture.POP_CROSSINGS_MAX, "pop is the low effect")
+                self.end_with_escape(game)
 
     def captured(self, game, seconds):
         wanted = round(seconds * capture.RATE) * capture.FRAME_BYTES

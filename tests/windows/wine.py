@@ -101,13 +101,15 @@ class Unpacked:
 
 
 class WineGame(harness.Game):
-    """One run of kvelt.exe under Wine, from a folder of its own holding the
-    executable, SDL2.dll and the wave files named in `files`. Otherwise as
-    harness.Game: the same window, sound, exit and stderr methods."""
+    """One run of kvelt.exe under Wine, from a folder of its own, whose name
+    starts with `folder_prefix`, holding the executable, SDL2.dll and the
+    wave files named in `files`. Otherwise as harness.Game: the same window,
+    sound, exit and stderr methods."""
 
-    def __init__(self, server, wine, unpacked, sound="dummy", files=("pop.wav", "bounce.wav")):
+    def __init__(self, server, wine, unpacked, sound="dummy", files=("pop.wav", "bounce.wav"),
+                 folder_prefix="kvelt-wine-"):
         self.server = server
-        self._dir = tempfile.TemporaryDirectory(prefix="kvelt-wine-")
+        self._dir = tempfile.TemporaryDirectory(prefix=folder_prefix)
         self.folder = self._dir.name
         for name in ("kvelt.exe", "SDL2.dll", *files):
             shutil.copy2(os.path.join(unpacked.folder, name), self.folder)
