@@ -2,6 +2,8 @@
 """The Windows zip played under Wine, checked from outside as on Linux: the
 picture on the X server, the sound through SDL's disk driver, the exit code."""
 
+import glob
+import os
 import time
 import unittest
 
@@ -17,9 +19,10 @@ BAT_TOLERANCE = 15  # twips: a pixel
 
 class UnderWine(unittest.TestCase):
     SCREEN = (1024, 768)
-    # On this screen the ball needs over two seconds to reach a field line
-    # or a bat, so the first two seconds hold nothing but the serve's pop.
-    HEARD = 2.0
+    # On this screen the ball needs 40 ticks, 1.6 s, to reach the nearer
+    # field line from the middle, and ticks start only after the sound
+    # device is open: the first second holds nothing but the serve's pop.
+    HEARD = 1.0
 
     @classmethod
     def setUpClass(cls):
@@ -67,6 +70,7 @@ class UnderWine(unittest.TestCase):
         info = self.server.window_info(game.window)
         self.assertEqual((int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"]),
                           int(info["Width"]), int(info["Height"])), (0, 0, *self.SCREEN), "window x, y, width, height")
+        self.check_icon(game)
         for y in (pixel(f.top), pixel(f.bottom)):
             x0, x1 = pixel(f.line_x0), pixel(f.line_x1)
             line = shot.row(y, x0 + 1, x1 - 1)
@@ -92,6 +96,18 @@ class UnderWine(unittest.TestCase):
         print(f"\nball {fit[1]} steps at {fit[0]} degrees from the start, "
               f"{time.monotonic() - game.started:.1f} s after wine started")
         self.end_with_escape(game)
+
+    def check_icon(self, game):
+        """The window shows the game's own icon, which Wine takes from the
+        executable's resources."""
+        icons = wine.window_icons(self.server, game.window)
+        self.assertTrue(icons, "the window has an icon")
+        size = max(icons)
+        pngs = glob.glob(os.path.join(wine.icon_folder(), f"{size}x{size}", "apps", "*.png"))
+        self.assertEqual(len(pngs), 1, f"the build's {size} px icon: {pngs}")
+        expected = wine.read_png(pngs[0])
+        differing = sum(1 for a, b in zip(icons[size], expected) if a != b)
+        self.assertEqual(differing, 0, f"pixels of the window's {size} px icon unlike the game's icon")
 
     def test_keys_move_their_bat(self):
         game = self.start_game()

@@ -10,11 +10,14 @@ started, when the run ends.
 
 import fcntl
 import os
+import re
 import shutil
+import struct
 import subprocess
 import tempfile
 import time
 import zipfile
+import zlib
 
 import harness
 
@@ -37,6 +40,58 @@ def prefix_path():
     if not path:
         raise RuntimeError("KVELT_WINE_PREFIX is not set: it names the cached Wine prefix")
     return path
+
+
+def icon_folder():
+    """The Windows build's hicolor/ folder of the game's icon as PNGs, as
+    tests/windows/run passes it: what the window's icon must show."""
+    path = os.environ.get("KVELT_WINDOWS_ICONS")
+    if not path or not os.path.isdir(path):
+        raise RuntimeError(f"KVELT_WINDOWS_ICONS={path!r} names no folder: it names the build's hicolor/")
+    return path
+
+
+def read_png(path):
+    """The pixels of an 8-bit RGBA PNG without filtering, as the icon
+    generator writes it, as 0xAARRGGBB, rows from the top."""
+    with open(path, "rb") as f:
+        data = f.read()
+    pos, idat = 8, b""
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            if (depth, colour) != (8, 6):
+                raise ValueError(f"{path}: not 8-bit RGBA")
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw = zlib.decompress(idat)
+    stride = 1 + 4 * width
+    pixels = []
+    for y in range(height):
+        row = raw[y * stride:(y + 1) * stride]
+        if row[0] != 0:
+            raise ValueError(f"{path}: row {y} is filtered")
+        for x in range(width):
+            r, g, b, a = row[1 + 4 * x:5 + 4 * x]
+            pixels.append(a << 24 | r << 16 | g << 8 | b)
+    return pixels
+
+
+def window_icons(server, window):
+    """The icons the window offers the desktop (_NET_WM_ICON): {size: pixels}."""
+    text = server.run_tool("xprop", "-notype", "-id", str(window), "-f", "_NET_WM_ICON", "32c",
+                           "_NET_WM_ICON").decode()
+    _, _, values = text.partition("=")
+    numbers = [int(v) & 0xFFFFFFFF for v in re.findall(r"-?\d+", values)]
+    icons, i = {}, 0
+    while i + 2 <= len(numbers):
+        width, height = numbers[i], numbers[i + 1]
+        icons[width] = numbers[i + 2:i + 2 + width * height]
+        i += 2 + width * height
+    return icons
 
 
 class Wine:
