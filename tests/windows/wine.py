@@ -113,9 +113,10 @@ class Wine:
                         DISPLAY=server.display,
                         DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(self.prefix, "no-session-bus"))
         self._ensure_prefix()
-        # Persistent: each game then starts on a running server and its
-        # services, not from scratch.
-        subprocess.run(["wineserver", "--persistent"], env=self.env, check=True, timeout=SERVER_TIMEOUT)
+        # Kept alive between games, so each starts on a running server and
+        # its services, not from scratch; for a minute at most after the
+        # last one, so that a run stopped short leaves nothing for long.
+        subprocess.run(["wineserver", "--persistent=60"], env=self.env, check=True, timeout=SERVER_TIMEOUT)
 
     def _ensure_prefix(self):
         ready = os.path.join(self.prefix, "kvelt-ready")
