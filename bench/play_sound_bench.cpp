@@ -1,14 +1,16 @@
-// The sound call as the ball tick makes it, through the real SDL voice on
-// SDL's dummy driver (silence) and its disk driver (samples written out and
-// thrown away), both of which pace the callback like a sound card.
+// The sound call as the ball tick makes it, through the real SDL voice and
+// its sound thread, on SDL's dummy driver (silence), its disk driver
+// (samples written out and thrown away), both of which pace the callback
+// like a sound card, and the pipewire driver where a PipeWire server runs.
 //
 //  - PlayPopCached: one PlayPop with the clip already decoded; the cost to
 //    the tick. Median over repetitions.
 //  - PlayToFirstSample: from the call to the moment the callback hands the
-//    device the new clip's first sample, with calls spread over the buffer
-//    cycle; median and maximum as counters, beside the granted buffer.
+//    device the new clip's first sample (the timestamp the callback takes
+//    anyway), with calls spread over the buffer cycle; median, 99th
+//    percentile and maximum as counters, beside the granted buffer.
 //  - LoadClip: the extra cost of the first call for a path (read, decode,
-//    convert), paid once per effect.
+//    convert), paid once per effect on the sound thread.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -22,6 +24,7 @@
 
 #include "platform/sdl/audio_voice.h"
 #include "platform/services.h"
+#include "platform/sdl/wave_decoder.h"
 #include "platform/wave.h"
 #include "sound/wav.h"
 
@@ -30,7 +33,7 @@ namespace {
 // Just enough of the services for Wav to reach the voice.
 class VoiceServices : public kvelt::Services {
 public:
-    explicit VoiceServices(kvelt::sdl::AudioVoice& voice) : voice_(voice) {}
+    VoiceServices(kvelt::sdl::AudioVoice& voice, std::string folder) : voice_(voice), folder_(std::move(folder)) {}
     float ScreenWidth() override { return 0; }
     float ScreenHeight() override { return 0; }
     std::int16_t GetAsyncKeyState(std::int32_t) override { return 0; }
@@ -44,8 +47,16 @@ public:
 
 private:
     kvelt::sdl::AudioVoice& voice_;
-    std::string folder_ = KVELT_BUILD_DIR;
+    std::string folder_;
 };
+
+// The sound thread opens the device on its own; a benchmark waits for it.
+bool DeviceOpened(const kvelt::sdl::AudioVoice& voice) {
+    for (int i = 0; i < 400 && voice.BufferFrames() == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return voice.BufferFrames() != 0;
+}
 
 // The disk driver announces itself on every open; the figures are what
 // this harness prints.
@@ -78,12 +89,12 @@ void ReportDevice(benchmark::State& state, const kvelt::sdl::AudioVoice& voice) 
 
 void PlayPopCached(benchmark::State& state, const char* driver) {
     AudioDriver audio(driver);
-    kvelt::sdl::AudioVoice voice;
-    if (!audio.ok() || voice.BufferFrames() == 0) {
+    kvelt::sdl::AudioVoice voice(KVELT_BUILD_DIR);
+    if (!audio.ok() || !DeviceOpened(voice)) {
         state.SkipWithError("no audio device");
         return;
     }
-    VoiceServices services(voice);
+    VoiceServices services(voice, KVELT_BUILD_DIR);
     kvelt::PlayPop(services);
     for (auto _ : state) {
         kvelt::PlayPop(services);
@@ -93,12 +104,12 @@ void PlayPopCached(benchmark::State& state, const char* driver) {
 
 void PlayToFirstSample(benchmark::State& state, const char* driver) {
     AudioDriver audio(driver);
-    kvelt::sdl::AudioVoice voice;
-    if (!audio.ok() || voice.BufferFrames() == 0) {
+    kvelt::sdl::AudioVoice voice(KVELT_BUILD_DIR);
+    if (!audio.ok() || !DeviceOpened(voice)) {
         state.SkipWithError("no audio device");
         return;
     }
-    VoiceServices services(voice);
+    VoiceServices services(voice, KVELT_BUILD_DIR);
     kvelt::PlayPop(services);
     kvelt::PlayBounce(services);
     const double tick = 1.0 / static_cast<double>(SDL_GetPerformanceFrequency());
@@ -124,15 +135,17 @@ void PlayToFirstSample(benchmark::State& state, const char* driver) {
     }
     std::sort(delays.begin(), delays.end());
     state.counters["median_ms"] = delays[delays.size() / 2] * 1e3;
+    state.counters["p99_ms"] = delays[delays.size() * 99 / 100] * 1e3;
     state.counters["max_ms"] = delays.back() * 1e3;
     state.counters["buffer_ms"] = period * 1e3;
     ReportDevice(state, voice);
 }
 
 void LoadClip(benchmark::State& state) {
-    const std::string path = std::string(KVELT_BUILD_DIR) + "\\pop.wav";
+    const std::string path = std::string(KVELT_BUILD_DIR) + "/pop.wav";
     for (auto _ : state) {
-        auto clip = kvelt::LoadClip(path, kvelt::DeviceFormat{48000, 2});
+        kvelt::FileStamp stamp;
+        auto clip = kvelt::sdl::LoadClip(path, stamp);
         benchmark::DoNotOptimize(clip);
     }
 }
@@ -143,6 +156,7 @@ BENCHMARK_CAPTURE(PlayPopCached, dummy, "dummy")->Repetitions(9)->ReportAggregat
 BENCHMARK_CAPTURE(PlayPopCached, disk, "disk")->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK_CAPTURE(PlayToFirstSample, dummy, "dummy")->UseManualTime()->Iterations(400);
 BENCHMARK_CAPTURE(PlayToFirstSample, disk, "disk")->UseManualTime()->Iterations(400);
+BENCHMARK_CAPTURE(PlayToFirstSample, pipewire, "pipewire")->UseManualTime()->Iterations(400);
 BENCHMARK(LoadClip)->Repetitions(9)->ReportAggregatesOnly(true);
 
 BENCHMARK_MAIN();

@@ -1,52 +1,69 @@
-// Wave files read into clips ready for the audio device.
+// Wave files as the sound thread reads them, and the clips it plays.
 //
-// A clip is interleaved 32-bit float samples in [-1, 1] at the device's rate
-// and channel count, so the audio callback only copies. Accepted files: RIFF
-// WAVE holding integer PCM of 8, 16, 24 or 32 bits, or 32-bit float, in mono
-// or stereo, at any rate (also in the extensible layout). Anything else,
-// and anything damaged, gives no clip.
+// This half is free of SDL: reading a file without blocking on anything but
+// the disk, remembering what a file was when it failed, and turning the
+// game's joined path into one the host opens. Decoding lives with SDL in
+// platform/sdl/wave_decoder.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace kvelt {
 
-// The voice's output: interleaved float32 at `rate` frames a second, with
-// one or two channels.
-struct DeviceFormat {
-    int rate;
-    int channels;
-};
+// Every clip is interleaved 32-bit float stereo at 48 kHz, the format the
+// device is opened with, whatever the hardware: SDL converts on its own
+// audio thread, and a clip never has to be converted again when a device
+// is opened anew.
+constexpr int kClipRate = 48000;
+constexpr int kClipChannels = 2;
 
 struct Clip {
-    int channels;
-    std::vector<float> samples;  // interleaved, whole frames
+    std::vector<float> samples;  // interleaved, whole frames, within [-1, 1]
 
-    std::size_t Frames() const { return samples.size() / static_cast<std::size_t>(channels); }
+    std::size_t Frames() const { return samples.size() / kClipChannels; }
 };
 
-// A sound effect is a few kilobytes; reading a bigger file would stall the
-// tick that asked for it.
-constexpr std::uintmax_t kMaxWaveFileBytes = 16u << 20;
-// About three minutes at 48 kHz. Bounds the memory a tiny file with an
-// absurdly low rate could ask for once stretched to the device's rate.
-constexpr std::size_t kMaxClipFrames = std::size_t{1} << 23;
+// A sound effect is a few kilobytes. Five seconds of 96 kHz stereo float
+// fit; a bigger file is refused before a byte of it is read.
+constexpr std::uint64_t kMaxWaveFileBytes = 4u << 20;
+// Five seconds. Bounds the memory a tiny file that claims an absurdly low
+// rate could ask for once converted to the clip rate.
+constexpr std::size_t kMaxClipFrames = 5 * kClipRate;
 
-// Called by LoadClip, and by tests and fuzzers on raw bytes. Decodes a whole
-// wave file held in memory and converts it to `device` (linear
-// interpolation between rates). Never reads outside `bytes`; any
-// malformed, truncated, empty or unsupported input gives nothing.
-std::optional<Clip> DecodeWave(std::span<const std::uint8_t> bytes, DeviceFormat device);
+// What a file was when it was read: a failed file is read again only once
+// it has changed.
+struct FileStamp {
+    std::uint64_t size = 0;
+    std::int64_t modifiedNanos = 0;
+    bool exists = false;
 
-// Called by the audio voice the first time it meets a path. The path may
-// use backslashes as separators; they become '/' just before opening. A
-// missing file, a folder, a special file or one over kMaxWaveFileBytes
-// gives nothing, as does anything DecodeWave refuses.
-std::optional<Clip> LoadClip(std::string_view path, DeviceFormat device);
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+struct WaveFile {
+    FileStamp stamp;
+    std::vector<std::uint8_t> bytes;  // empty unless the file could be read
+};
+
+// Called by the sound thread. Opens without blocking on a pipe or a device
+// (O_NONBLOCK), checks the opened descriptor itself (a regular file within
+// kMaxWaveFileBytes), and only then reads, so nothing can be swapped in
+// between the check and the read. `stamp` is filled whenever the file
+// exists, also when it is refused. A file that is still as `failedBefore`
+// says is not read again. May block on a slow or hung mount; may throw
+// std::bad_alloc.
+WaveFile ReadWaveFile(const std::string& hostPath, const FileStamp* failedBefore = nullptr);
+
+// Called by the sound thread on the path the game joined: the program
+// folder followed by the effect's name, whose separator is a backslash.
+// Only the backslashes after `folder` become '/'; the folder is the host's
+// own text and is kept as it is. A path that does not begin with the folder
+// has all its backslashes mapped.
+std::string HostPath(std::string_view folder, std::string_view joined);
 
 }  // namespace kvelt

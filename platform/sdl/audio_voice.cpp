@@ -1,95 +1,419 @@
-// The audio voice on an SDL playback device.
+// The audio voice on an SDL playback device, driven by a sound thread.
+//
+// The game thread posts the latest call's path to a one-slot mailbox and
+// returns. The sound thread reads and decodes the file (once per path, or
+// again once a failed file has changed), may block on a hung mount without
+// the game noticing, and starts the voice under the device lock.
 //
 // The device pulls samples through a callback rather than being fed a
 // queue: a restart then only resets the voice's position under the device
 // lock, and is heard from the next buffer, whereas a queue cannot take back
 // what it has already handed over.
+//
+// Every SDL call of the sound thread happens under one gate, which the
+// destructor takes to close the device; file reads happen outside it, so a
+// thread stuck on a read never keeps the game from closing its device, and
+// is left behind to end with the process.
 #include "platform/sdl/audio_voice.h"
 
 #include <SDL.h>
 
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <span>
+#include <unordered_map>
+
+#include "platform/sdl/wave_decoder.h"
+#include "platform/voice.h"
+#include "platform/wave.h"
 
 namespace kvelt::sdl {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
 // 256 frames at 48 kHz is about 5 ms: a rebound is heard with the frame
-// that shows it. The device may pick its own rate and buffer; the clips are
-// converted to whatever it grants. Format and channels stay fixed so the
-// callback only copies, and SDL converts if the hardware differs.
-constexpr int kWantedRate = 48000;
+// that shows it. The device may pick its own buffer; format, rate and
+// channels stay fixed so the callback only copies, and SDL converts if the
+// hardware differs.
 constexpr int kWantedFrames = 256;
-constexpr int kChannels = 2;
+// The longest path the host opens, the effect's name included.
+constexpr std::size_t kMaxPathBytes = 4096;
+// A device that failed to open, or was lost, is tried again at most this
+// often: opening one can take a sound server's round trips.
+constexpr auto kRetryAfterFailure = std::chrono::seconds(1);
+// A device whose callback has not run for this long is gone even if SDL
+// has not noticed (a PipeWire server that died leaves SDL's status at
+// playing).
+constexpr auto kStallLimit = milliseconds(250);
+// How long the destructor waits for the gate and for the thread to end.
+constexpr auto kStopWait = milliseconds(50);
 
 }  // namespace
 
-AudioVoice::AudioVoice() {
-    SDL_AudioSpec wanted{};
-    wanted.freq = kWantedRate;
-    wanted.format = AUDIO_F32SYS;
-    wanted.channels = kChannels;
-    wanted.samples = kWantedFrames;
-    wanted.callback = &AudioVoice::Fill;
-    wanted.userdata = this;
-    SDL_AudioSpec granted{};
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &granted,
-                                  SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
-    if (device_ == 0) {
+struct AudioVoice::Shared {
+    explicit Shared(std::optional<std::string> programFolder)
+        : folder(programFolder.value_or("")), hasFolder(programFolder.has_value()) {}
+
+    const std::string folder;
+    const bool hasFolder;
+
+    // The mailbox: written by the game thread, emptied by the sound thread.
+    std::mutex mailbox;
+    std::condition_variable wake;
+    std::array<char, kMaxPathBytes> path{};
+    std::size_t pathLength = 0;
+    std::uint64_t latestCall = 0;
+    bool callPending = false;
+    bool deviceEvent = false;
+    bool stopping = false;
+
+    // Held around every SDL call of the sound thread.
+    std::timed_mutex gate;
+    bool sdlDone = false;  // under the gate: no SDL call any more
+    SDL_AudioDeviceID device = 0;
+
+    // Under the device lock: the voice and the call whose clip it plays.
+    Voice voice;
+    std::uint64_t startedCall = 0;
+
+    // Written by the callback, read anywhere.
+    std::atomic<std::uint64_t> callsPosted{0};
+    std::atomic<std::uint64_t> heardCall{0};
+    std::atomic<std::uint64_t> heardTicks{0};
+    std::atomic<std::uint64_t> callbacks{0};
+    std::atomic<int> bufferFrames{0};
+    std::atomic<int> rate{0};
+
+    std::mutex doneLock;
+    std::condition_variable doneWake;
+    bool done = false;
+};
+
+namespace {
+
+using Shared = AudioVoice::Shared;
+
+// Runs on SDL's audio thread with the device lock held.
+void SDLCALL Fill(void* userdata, Uint8* stream, int len) {
+    auto& shared = *static_cast<Shared*>(userdata);
+    const std::uint64_t now = SDL_GetPerformanceCounter();
+    shared.callbacks.fetch_add(1, std::memory_order_relaxed);
+    if (shared.voice.AtStart()) {
+        shared.heardTicks.store(now, std::memory_order_relaxed);
+        shared.heardCall.store(shared.startedCall, std::memory_order_release);
+    }
+    // SDL hands a buffer aligned for the format it was opened with.
+    shared.voice.Mix(std::span<float>(reinterpret_cast<float*>(stream), static_cast<std::size_t>(len) / sizeof(float)));
+}
+
+class SoundThread {
+public:
+    explicit SoundThread(Shared& shared) : s_(shared) { joined_.reserve(kMaxPathBytes); }
+    void Run();
+
+private:
+    struct Request {
+        bool call = false;
+        bool deviceEvent = false;
+        bool stopping = false;
+    };
+    struct CacheEntry {
+        std::unique_ptr<Clip> clip;
+        FileStamp failed;
+    };
+
+    Request Wait();
+    bool NewerCallWaiting();
+    void PlayCall();
+    const Clip* ClipFor(const std::string& joined);
+    void OnDeviceEvent();
+    bool EnsureDevice();
+    bool OpenDevice();
+    void CloseDevice();
+    bool DeviceLost();
+    bool RetryWaiting() const { return lastFailure_ && Clock::now() - *lastFailure_ < kRetryAfterFailure; }
+
+    Shared& s_;
+    std::string joined_;  // the latest call's path as the game joined it
+    std::uint64_t call_ = 0;
+    std::unordered_map<std::string, CacheEntry> cache_;
+    bool audioUp_ = false;
+    std::optional<Clock::time_point> lastFailure_;
+    std::uint64_t callbacksSeen_ = 0;
+    Clock::time_point callbacksChangedAt_{};
+};
+
+void SoundThread::Run() {
+    {
+        // Opened at once, so the start-up serve is heard with its first
+        // frame.
+        const std::lock_guard gate(s_.gate);
+        if (!s_.sdlDone) {
+            EnsureDevice();
+        }
+    }
+    for (;;) {
+        try {
+            const Request request = Wait();
+            if (request.stopping) {
+                break;
+            }
+            if (request.deviceEvent) {
+                OnDeviceEvent();
+            }
+            if (request.call) {
+                PlayCall();
+            }
+        } catch (const std::exception&) {
+            // Out of memory, most likely: that call stays silent, the next
+            // tries again.
+        }
+    }
+    // The callback plays from this thread's cache: the device goes first.
+    const std::lock_guard gate(s_.gate);
+    if (!s_.sdlDone) {
+        CloseDevice();
+        s_.sdlDone = true;
+    }
+}
+
+SoundThread::Request SoundThread::Wait() {
+    std::unique_lock lock(s_.mailbox);
+    const auto ready = [this] { return s_.callPending || s_.deviceEvent || s_.stopping; };
+    s_.wake.wait(lock, ready);
+    Request request;
+    request.call = s_.callPending;
+    request.deviceEvent = s_.deviceEvent;
+    request.stopping = s_.stopping;
+    if (request.call) {
+        joined_.assign(s_.path.data(), s_.pathLength);
+        call_ = s_.latestCall;
+    }
+    s_.callPending = false;
+    s_.deviceEvent = false;
+    return request;
+}
+
+bool SoundThread::NewerCallWaiting() {
+    const std::lock_guard lock(s_.mailbox);
+    return s_.callPending;
+}
+
+void SoundThread::PlayCall() {
+    const Clip* clip = ClipFor(joined_);
+    // A call that came in while this file was read replaces it.
+    if (NewerCallWaiting()) {
         return;
     }
-    format_ = DeviceFormat{granted.freq, granted.channels};
-    bufferFrames_ = granted.samples;
-    SDL_PauseAudioDevice(device_, 0);
+    const std::lock_guard gate(s_.gate);
+    if (s_.sdlDone || (clip == nullptr && s_.device == 0) || !EnsureDevice()) {
+        return;
+    }
+    SDL_LockAudioDevice(s_.device);
+    s_.voice.Start(clip);
+    s_.startedCall = call_;
+    SDL_UnlockAudioDevice(s_.device);
+}
+
+const Clip* SoundThread::ClipFor(const std::string& joined) {
+    const auto found = cache_.find(joined);
+    if (found != cache_.end() && found->second.clip) {
+        return found->second.clip.get();
+    }
+    const bool failedBefore = found != cache_.end();
+    CacheEntry& entry = failedBefore ? found->second : cache_[joined];
+    FileStamp stamp;
+    auto clip = LoadClip(HostPath(s_.folder, joined), stamp, failedBefore ? &entry.failed : nullptr);
+    if (!clip) {
+        entry.failed = stamp;
+        return nullptr;
+    }
+    entry.clip = std::make_unique<Clip>(std::move(*clip));
+    return entry.clip.get();
+}
+
+void SoundThread::OnDeviceEvent() {
+    const std::lock_guard gate(s_.gate);
+    if (s_.sdlDone) {
+        return;
+    }
+    if (s_.device != 0 && DeviceLost()) {
+        CloseDevice();
+    }
+    // A device came or went: the next call need not sit out the wait after
+    // a failed open.
+    if (s_.device == 0) {
+        lastFailure_.reset();
+    }
+}
+
+// Under the gate. A lost device is closed; a missing one is opened, unless
+// an open failed less than kRetryAfterFailure ago.
+bool SoundThread::EnsureDevice() {
+    if (s_.device != 0 && DeviceLost()) {
+        CloseDevice();
+        lastFailure_ = Clock::now();
+    }
+    if (s_.device != 0) {
+        return true;
+    }
+    if (RetryWaiting()) {
+        return false;
+    }
+    if (!audioUp_) {
+        // Brought up here, not on the game thread: a sound server that does
+        // not answer must not hold up the game's start.
+        audioUp_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        if (!audioUp_) {
+            lastFailure_ = Clock::now();
+            return false;
+        }
+    }
+    return OpenDevice();
+}
+
+bool SoundThread::OpenDevice() {
+    SDL_AudioSpec wanted{};
+    wanted.freq = kClipRate;
+    wanted.format = AUDIO_F32SYS;
+    wanted.channels = kClipChannels;
+    wanted.samples = kWantedFrames;
+    wanted.callback = &Fill;
+    wanted.userdata = &s_;
+    SDL_AudioSpec granted{};
+    s_.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &granted, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    if (s_.device == 0) {
+        lastFailure_ = Clock::now();
+        return false;
+    }
+    lastFailure_.reset();
+    s_.bufferFrames.store(granted.samples);
+    s_.rate.store(granted.freq);
+    callbacksSeen_ = s_.callbacks.load();
+    callbacksChangedAt_ = Clock::now();
+    SDL_PauseAudioDevice(s_.device, 0);
+    return true;
+}
+
+void SoundThread::CloseDevice() {
+    if (s_.device == 0) {
+        return;
+    }
+    SDL_CloseAudioDevice(s_.device);
+    s_.device = 0;
+    // The callback no longer runs: no lock needed.
+    s_.voice.Start(nullptr);
+    s_.bufferFrames.store(0);
+    s_.rate.store(0);
+}
+
+bool SoundThread::DeviceLost() {
+    if (SDL_GetAudioDeviceStatus(s_.device) == SDL_AUDIO_STOPPED) {
+        return true;
+    }
+    const std::uint64_t callbacks = s_.callbacks.load();
+    if (callbacks != callbacksSeen_) {
+        callbacksSeen_ = callbacks;
+        callbacksChangedAt_ = Clock::now();
+        return false;
+    }
+    return Clock::now() - callbacksChangedAt_ > kStallLimit;
+}
+
+}  // namespace
+
+AudioVoice::AudioVoice(std::optional<std::string> programFolder) {
+    try {
+        shared_ = std::make_shared<Shared>(std::move(programFolder));
+        thread_ = std::thread([shared = shared_] {
+            try {
+                SoundThread(*shared).Run();
+            } catch (const std::exception&) {
+                // Nothing escapes the thread: the rest of the run is silent.
+            }
+            const std::lock_guard lock(shared->doneLock);
+            shared->done = true;
+            shared->doneWake.notify_all();
+        });
+    } catch (const std::exception&) {
+        shared_.reset();
+    }
 }
 
 AudioVoice::~AudioVoice() {
-    if (device_ != 0) {
-        SDL_CloseAudioDevice(device_);
+    if (!shared_) {
+        return;
+    }
+    {
+        const std::lock_guard lock(shared_->mailbox);
+        shared_->stopping = true;
+    }
+    shared_->wake.notify_all();
+    // The sound ends with the game, not a moment after it. A thread inside
+    // SDL (a sound server that does not answer) keeps the gate: its device
+    // then goes with the process.
+    if (shared_->gate.try_lock_for(kStopWait)) {
+        if (shared_->device != 0) {
+            SDL_CloseAudioDevice(shared_->device);
+            shared_->device = 0;
+        }
+        shared_->sdlDone = true;
+        shared_->gate.unlock();
+    }
+    std::unique_lock lock(shared_->doneLock);
+    if (shared_->doneWake.wait_for(lock, kStopWait, [this] { return shared_->done; })) {
+        lock.unlock();
+        thread_.join();
+    } else {
+        // Blocked on a file: it holds its own share of the state, makes no
+        // SDL call any more, and ends with the process.
+        lock.unlock();
+        thread_.detach();
     }
 }
 
 void AudioVoice::Play(std::string_view path) {
-    if (device_ == 0) {
+    if (!shared_ || !shared_->hasFolder || path.size() > kMaxPathBytes) {
         return;
     }
-    const Clip* clip = nullptr;
-    if (const auto cached = clips_.find(path); cached != clips_.end()) {
-        clip = &cached->second;
-    } else if (auto loaded = LoadClip(path, format_)) {
-        clip = &clips_.emplace(path, std::move(*loaded)).first->second;
+    const std::uint64_t call = shared_->callsPosted.fetch_add(1) + 1;
+    {
+        const std::lock_guard lock(shared_->mailbox);
+        std::copy(path.begin(), path.end(), shared_->path.begin());
+        shared_->pathLength = path.size();
+        shared_->latestCall = call;
+        shared_->callPending = true;
     }
-    SDL_LockAudioDevice(device_);
-    voice_.Start(clip);
-    firstSampleTicks_ = 0;
-    SDL_UnlockAudioDevice(device_);
+    shared_->wake.notify_one();
 }
 
-void AudioVoice::OnDeviceRemoved(std::uint32_t deviceId) {
-    if (device_ != 0 && deviceId == device_) {
-        SDL_CloseAudioDevice(device_);
-        device_ = 0;
+void AudioVoice::OnDeviceEvent() {
+    if (!shared_) {
+        return;
     }
+    {
+        const std::lock_guard lock(shared_->mailbox);
+        shared_->deviceEvent = true;
+    }
+    shared_->wake.notify_one();
 }
 
-std::uint64_t AudioVoice::FirstSampleTicks() {
-    if (device_ == 0) {
+int AudioVoice::BufferFrames() const { return shared_ ? shared_->bufferFrames.load() : 0; }
+
+int AudioVoice::DeviceRate() const { return shared_ ? shared_->rate.load() : 0; }
+
+std::uint64_t AudioVoice::FirstSampleTicks() const {
+    if (!shared_ || shared_->heardCall.load(std::memory_order_acquire) != shared_->callsPosted.load()) {
         return 0;
     }
-    SDL_LockAudioDevice(device_);
-    const std::uint64_t ticks = firstSampleTicks_;
-    SDL_UnlockAudioDevice(device_);
-    return ticks;
-}
-
-// Runs on SDL's audio thread with the device lock held.
-void AudioVoice::Fill(void* self, std::uint8_t* stream, int len) {
-    auto& voice = *static_cast<AudioVoice*>(self);
-    if (voice.voice_.AtStart()) {
-        voice.firstSampleTicks_ = SDL_GetPerformanceCounter();
-    }
-    // SDL hands a buffer aligned for the format it was opened with.
-    voice.voice_.Mix(std::span<float>(reinterpret_cast<float*>(stream), static_cast<std::size_t>(len) / sizeof(float)));
+    return shared_->heardTicks.load(std::memory_order_relaxed);
 }
 
 }  // namespace kvelt::sdl

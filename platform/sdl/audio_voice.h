@@ -1,65 +1,60 @@
-// The game's sound output on SDL: one callback-driven playback device and
-// the one voice that plays on it. All of its state lives in this object.
+// The game's sound output on SDL: a sound thread that loads the effects and
+// drives one callback-fed playback device, and the one voice that plays on
+// it. The game thread only posts the path of each call and returns; no file
+// is opened and nothing is decoded on it.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-
-#include "platform/voice.h"
-#include "platform/wave.h"
+#include <thread>
 
 namespace kvelt::sdl {
 
 class AudioVoice {
 public:
-    // Built by the backend once SDL's audio subsystem is up (or has failed
-    // to come up). Opens the default playback device; without one the voice
-    // stays silent and every Play does nothing.
-    AudioVoice();
+    // Built by the backend after SDL's video is up; starts the sound thread,
+    // which brings up SDL's audio and opens the default playback device.
+    // `programFolder` is the folder the game joins its effects' names to;
+    // without one every Play stays silent. Without a sound device the game
+    // runs silent.
+    explicit AudioVoice(std::optional<std::string> programFolder);
+    // Stops the sound at once. Joins the sound thread if it ends within a
+    // short wait; one blocked on a hung mount is left behind, holding only
+    // its own state and no SDL call, and ends with the process.
     ~AudioVoice();
     AudioVoice(const AudioVoice&) = delete;
     AudioVoice& operator=(const AudioVoice&) = delete;
 
-    // Services::PlaySound. Returns at once: the effect is heard from its
-    // first sample within one device buffer, replacing whatever played. A
-    // file that cannot be played silences the voice and is tried afresh on
-    // the next call.
+    // Services::PlaySound, on the game thread: posts `path` to the sound
+    // thread and returns; never allocates, never waits on a file or the
+    // device. Only the latest call matters: each replaces the one before,
+    // whatever played stops, and a file that cannot be played leaves the
+    // voice silent.
     void Play(std::string_view path);
 
-    // Called by the backend's event loop on SDL_AUDIODEVICEREMOVED for a
-    // playback device. If it is ours, the rest of the run is silent.
-    void OnDeviceRemoved(std::uint32_t deviceId);
+    // Called by the backend's event loop on SDL_AUDIODEVICEADDED and
+    // SDL_AUDIODEVICEREMOVED for playback: the sound thread looks again at
+    // its device, and a device that failed to open may be tried at once.
+    void OnDeviceEvent();
 
-    // What the device granted, for reports and benchmarks; zero when silent.
-    int BufferFrames() const { return device_ != 0 ? bufferFrames_ : 0; }
-    int DeviceRate() const { return device_ != 0 ? format_.rate : 0; }
+    // What the device granted, for reports and benchmarks; zero while no
+    // device is open.
+    int BufferFrames() const;
+    int DeviceRate() const;
 
-    // The performance counter when the callback handed the device the first
-    // sample of the clip last started, or 0 while it has not yet. The
-    // callback takes this timestamp on every restart; benchmarks read it.
-    std::uint64_t FirstSampleTicks();
+    // The performance counter when the audio callback handed the device the
+    // first sample of the clip of the latest call (it records this for
+    // every clip it starts), or 0 while it has not yet.
+    std::uint64_t FirstSampleTicks() const;
+
+    struct Shared;
 
 private:
-    // SDL's audio callback; runs on SDL's audio thread.
-    static void Fill(void* self, std::uint8_t* stream, int len);
-
-    std::uint32_t device_ = 0;  // SDL's device id; 0 while silent
-    DeviceFormat format_{0, 0};
-    int bufferFrames_ = 0;
-    // Decoded once per path and never freed while the device runs, so the
-    // voice can point into a clip without owning it.
-    struct PathHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view path) const { return std::hash<std::string_view>{}(path); }
-    };
-    // Looked up by the caller's view of the path, so a cached effect costs
-    // no allocation.
-    std::unordered_map<std::string, Clip, PathHash, std::equal_to<>> clips_;
-    // Shared with the callback: touched only under the device lock.
-    Voice voice_;
-    std::uint64_t firstSampleTicks_ = 0;
+    std::shared_ptr<Shared> shared_;
+    std::thread thread_;
 };
 
 }  // namespace kvelt::sdl

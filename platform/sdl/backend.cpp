@@ -3,6 +3,8 @@
 #include "platform/sdl/backend.h"
 
 #include <SDL.h>
+#include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,6 +14,7 @@
 #include "platform/sdl/audio_voice.h"
 #include "platform/sdl/display.h"
 #include "platform/sdl/keyboard.h"
+#include "platform/sdl/wave_decoder.h"
 
 namespace kvelt::sdl {
 
@@ -27,12 +30,15 @@ Nanos CounterToNanos(Uint64 count) {
 }
 
 
-std::string FolderOfExecutable() {
+// Nothing when SDL cannot name the folder (no /proc, a path longer than the
+// kernel reports): the effects are then silent rather than taken from
+// whatever folder the game was started in.
+std::optional<std::string> FolderOfExecutable() {
     // SDL reads /proc/self/exe, so a symlinked launcher finds the real folder;
     // on Windows it asks for the module's file name, drive and backslashes.
     char* base = SDL_GetBasePath();
     if (base == nullptr) {
-        return ".";
+        return std::nullopt;
     }
     std::string folder(base);
     SDL_free(base);
@@ -47,6 +53,58 @@ std::string FolderOfExecutable() {
         folder.pop_back();
     }
     return folder;
+}
+
+#ifndef _WIN32
+bool ExistsAs(const std::string& path, mode_t type) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && (info.st_mode & S_IFMT) == type;
+}
+
+// A PipeWire server answers on its socket in the runtime folder (or where
+// PIPEWIRE_REMOTE says).
+bool PipeWireRuns() {
+    const char* remote = SDL_getenv("PIPEWIRE_REMOTE");
+    const char* runtime = SDL_getenv("XDG_RUNTIME_DIR");
+    if (remote != nullptr && remote[0] == '/') {
+        return ExistsAs(remote, S_IFSOCK);
+    }
+    return runtime != nullptr && ExistsAs(std::string(runtime) + "/" + (remote != nullptr ? remote : "pipewire-0"), S_IFSOCK);
+}
+
+// An ALSA playback device node, as the kernel makes one for every card.
+bool AlsaCardPresent() {
+    DIR* folder = ::opendir("/dev/snd");
+    if (folder == nullptr) {
+        return false;
+    }
+    bool found = false;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string_view name(entry->d_name);
+        found = found || (name.starts_with("pcmC") && name.ends_with("p"));
+    }
+    ::closedir(folder);
+    return found;
+}
+#endif
+
+// Through SDL's pipewire driver a call reaches the speakers in less than
+// half the time it takes through the pulseaudio one on the same server, so
+// it goes first where a PipeWire server runs. ALSA, and sndio, which plays
+// through ALSA here, are left out on a machine with no sound card: opening
+// a device there fills stderr with ALSA's complaints although the game
+// plays silent by design; where a card exists, their own errors still
+// reach stderr. A driver named in SDL_AUDIODRIVER still wins, as SDL
+// documents. Windows has one sound system, and SDL's order for it stands.
+void PreferAudioDrivers() {
+#ifndef _WIN32
+    std::string drivers = PipeWireRuns() ? "pipewire,pulseaudio" : "pulseaudio,pipewire";
+    if (AlsaCardPresent()) {
+        drivers += ",alsa,sndio";
+    }
+    drivers += ",dsp";
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, drivers.c_str());
+#endif
 }
 
 // Only drivers that show a window: with no display SDL would otherwise fall
@@ -100,9 +158,13 @@ std::unique_ptr<Backend> Backend::Create(std::string& error) {
         SDL_Quit();
         return nullptr;
     }
-    auto backend = std::unique_ptr<Backend>(new Backend(std::move(display), FolderOfExecutable()));
-    SDL_InitSubSystem(SDL_INIT_AUDIO);
-    backend->voice_ = std::make_unique<AudioVoice>();
+    std::optional<std::string> folder = FolderOfExecutable();
+    auto backend = std::unique_ptr<Backend>(new Backend(std::move(display), folder.value_or("")));
+    // The sound thread brings up SDL's audio itself, so that a sound server
+    // that does not answer cannot hold up the start.
+    PreferAudioDrivers();
+    RefuseTruncatedWaves();
+    backend->voice_ = std::make_unique<AudioVoice>(std::move(folder));
     return backend;
 }
 
@@ -204,9 +266,10 @@ void Backend::HandleEvents(Form& form) {
             case SDL_KEYUP:
                 observer_->OnKey(event.key.keysym.scancode, event.type == SDL_KEYDOWN, event.key.repeat != 0, Now());
                 break;
+            case SDL_AUDIODEVICEADDED:
             case SDL_AUDIODEVICEREMOVED:
                 if (event.adevice.iscapture == 0) {
-                    voice_->OnDeviceRemoved(event.adevice.which);
+                    voice_->OnDeviceEvent();
                 }
                 break;
             case SDL_MOUSEBUTTONDOWN:

@@ -11,12 +11,10 @@
 
 namespace kvelt::test {
 
-// Empty when the clip is well-formed for `device`, else what is wrong.
-inline std::string ClipFault(const Clip& clip, DeviceFormat device) {
+// Empty when the clip is well-formed, else what is wrong.
+inline std::string ClipFault(const Clip& clip) {
     std::ostringstream fault;
-    if (clip.channels != device.channels) {
-        fault << "channels " << clip.channels << ", device has " << device.channels;
-    } else if (clip.samples.empty() || clip.samples.size() % static_cast<std::size_t>(clip.channels) != 0) {
+    if (clip.samples.empty() || clip.samples.size() % kClipChannels != 0) {
         fault << clip.samples.size() << " samples are no whole number of frames";
     } else if (clip.Frames() > kMaxClipFrames) {
         fault << clip.Frames() << " frames, over the cap of " << kMaxClipFrames;

@@ -2,7 +2,7 @@
 // two effects and one file of each other accepted layout) decodes to a
 // well-formed clip, and every input kept in regressions/ (what the fuzzer
 // crashed on, and inputs of its corpus that sit at the decoder's limits)
-// decodes to nothing or to a well-formed clip, for each device layout.
+// decodes to nothing or to a well-formed clip.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,15 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/wave.h"
+#include "platform/sdl/wave_decoder.h"
 #include "tests/fuzz/clip_check.h"
 
 namespace kvelt {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr DeviceFormat kDevices[] = {{48000, 2}, {48000, 1}, {44100, 2}};
 
 std::vector<fs::path> FilesIn(const char* folder) {
     std::vector<fs::path> files;
@@ -56,12 +54,9 @@ TEST(WaveSeeds, AllLayoutsAreThere) {
 TEST_P(WaveSeed, DecodesToAWellFormedClip) {
     const std::vector<std::uint8_t> bytes = Read(GetParam());
     ASSERT_FALSE(bytes.empty());
-    for (const DeviceFormat device : kDevices) {
-        const auto clip = DecodeWave(bytes, device);
-        ASSERT_TRUE(clip.has_value()) << "at " << device.rate << " Hz, " << device.channels << " channels";
-        EXPECT_EQ(test::ClipFault(*clip, device), "") << "at " << device.rate << " Hz, " << device.channels
-                                                       << " channels";
-    }
+    const auto clip = sdl::DecodeWave(bytes);
+    ASSERT_TRUE(clip.has_value());
+    EXPECT_EQ(test::ClipFault(*clip), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, WaveSeed, testing::ValuesIn(FilesIn(KVELT_FUZZ_SEEDS)), NameOf);
@@ -70,17 +65,19 @@ class WaveRegression : public testing::TestWithParam<fs::path> {};
 
 TEST_P(WaveRegression, GivesNothingOrAWellFormedClip) {
     const std::vector<std::uint8_t> bytes = Read(GetParam());
-    for (const DeviceFormat device : kDevices) {
-        const auto clip = DecodeWave(bytes, device);
-        if (clip) {
-            EXPECT_EQ(test::ClipFault(*clip, device), "") << "at " << device.rate << " Hz, " << device.channels
-                                                           << " channels";
-        }
+    if (const auto clip = sdl::DecodeWave(bytes)) {
+        EXPECT_EQ(test::ClipFault(*clip), "");
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Regressions, WaveRegression, testing::ValuesIn(FilesIn(KVELT_FUZZ_REGRESSIONS)), NameOf);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(WaveRegression);
+
+class StrictWaves : public testing::Environment {
+public:
+    void SetUp() override { sdl::RefuseTruncatedWaves(); }
+};
+[[maybe_unused]] const auto* const kStrictWaves = testing::AddGlobalTestEnvironment(new StrictWaves);
 
 }  // namespace
 }  // namespace kvelt

@@ -1,12 +1,16 @@
-// libFuzzer target of the wave decoder. Any bytes, decoded for the formats
-// a voice may open, must give nothing or a well-formed clip, and the same
-// answer whether the device is mono or stereo.
+// libFuzzer target of the whole load path: any bytes, written to an
+// in-memory file and loaded as the sound thread loads an effect (open,
+// fstat, read, SDL's decoder, the conversion to the clip format), must give
+// nothing or a well-formed clip, and the same from memory as from the file.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <span>
 #include <string>
 
-#include "platform/wave.h"
+#include "platform/sdl/wave_decoder.h"
 #include "tests/fuzz/clip_check.h"
 
 namespace {
@@ -16,32 +20,37 @@ void Fail(const std::string& what) {
     std::abort();
 }
 
-std::optional<kvelt::Clip> DecodeChecked(std::span<const std::uint8_t> bytes, kvelt::DeviceFormat device) {
-    auto clip = kvelt::DecodeWave(bytes, device);
-    if (clip) {
-        const std::string fault = kvelt::test::ClipFault(*clip, device);
-        if (!fault.empty()) {
-            Fail("at " + std::to_string(device.rate) + " Hz, " + std::to_string(device.channels) +
-                 " channels: " + fault);
+// One in-memory file for the whole run, rewritten for every input.
+int InputFile() {
+    static const int fd = [] {
+        const int made = ::memfd_create("kvelt-wave-fuzz", MFD_CLOEXEC);
+        if (made < 0) {
+            Fail("memfd_create failed");
         }
-    }
-    return clip;
+        kvelt::sdl::RefuseTruncatedWaves();
+        return made;
+    }();
+    return fd;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::span<const std::uint8_t> bytes(data, size);
-    const auto stereo = DecodeChecked(bytes, {48000, 2});
-    const auto mono = DecodeChecked(bytes, {48000, 1});
-    if (stereo.has_value() != mono.has_value()) {
-        Fail("decodes for one device layout but not the other");
+    const int fd = InputFile();
+    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) {
+        Fail("cannot write the input file");
     }
-    if (stereo && stereo->Frames() != mono->Frames()) {
-        Fail("stereo and mono clips differ in length: " + std::to_string(stereo->Frames()) + " and " +
-             std::to_string(mono->Frames()));
+    kvelt::FileStamp stamp;
+    const auto loaded = kvelt::sdl::LoadClip("/proc/self/fd/" + std::to_string(fd), stamp);
+    if (loaded) {
+        const std::string fault = kvelt::test::ClipFault(*loaded);
+        if (!fault.empty()) {
+            Fail(fault);
+        }
     }
-    // Another rate, so that the conversion between rates runs too.
-    DecodeChecked(bytes, {44100, 2});
+    const auto decoded = kvelt::sdl::DecodeWave(std::span<const std::uint8_t>(data, size));
+    if (loaded.has_value() != decoded.has_value() || (loaded && loaded->samples != decoded->samples)) {
+        Fail("the file and the same bytes in memory decode differently");
+    }
     return 0;
 }

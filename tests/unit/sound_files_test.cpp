@@ -1,6 +1,6 @@
 // The two effects the build synthesises: short, free of clicks, loud enough
 // to hear without clipping, and the pop lower than the bounce.
-#include "platform/wave.h"
+#include "platform/sdl/wave_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,16 @@ namespace {
 
 constexpr int kRate = 48000;
 
+// The left side: both sides of a clip from a mono file are the same.
 kvelt::Clip Effect(const std::string& name) {
-    const auto clip = kvelt::LoadClip(std::string(KVELT_BUILD_DIR) + "\\" + name, kvelt::DeviceFormat{kRate, 1});
-    return clip ? *clip : kvelt::Clip{1, {}};
+    const std::string folder = KVELT_BUILD_DIR;
+    kvelt::FileStamp stamp;
+    const auto clip = kvelt::sdl::LoadClip(kvelt::HostPath(folder, folder + "\\" + name), stamp);
+    kvelt::Clip left;
+    for (std::size_t i = 0; clip && i < clip->samples.size(); i += kvelt::kClipChannels) {
+        left.samples.push_back(clip->samples[i]);
+    }
+    return left;
 }
 
 // Sign changes a second: twice the pitch of a plain tone.
@@ -23,15 +30,15 @@ double CrossingsPerSecond(const kvelt::Clip& clip) {
     for (std::size_t i = 1; i < clip.samples.size(); ++i) {
         if ((clip.samples[i - 1] < 0) != (clip.samples[i] < 0)) ++crossings;
     }
-    return crossings * static_cast<double>(kRate) / static_cast<double>(clip.Frames());
+    return crossings * static_cast<double>(kRate) / static_cast<double>(clip.samples.size());
 }
 
 class SoundFile : public testing::TestWithParam<const char*> {};
 
 TEST_P(SoundFile, ShortAudibleAndClickFree) {
     const kvelt::Clip clip = Effect(GetParam());
-    ASSERT_GT(clip.Frames(), 0u) << "no playable " << GetParam() << " in the build folder";
-    EXPECT_LT(static_cast<double>(clip.Frames()) / kRate, 0.150);
+    ASSERT_GT(clip.samples.size(), 0u) << "no playable " << GetParam() << " in the build folder";
+    EXPECT_LT(static_cast<double>(clip.samples.size()) / kRate, 0.150);
 
     const auto& s = clip.samples;
     float peak = 0;

@@ -22,19 +22,22 @@ std::vector<float> Pull(Voice& voice, std::size_t samples) {
 class VoiceTest : public testing::Test {
 protected:
     Voice voice_;
-    const Clip first_{1, {1, 2, 3, 4, 5}};
-    const Clip second_{1, {10, 20, 30}};
+    const Clip first_{{1, 2, 3, 4, 5}};
+    const Clip second_{{10, 20, 30}};
 };
 
 TEST_F(VoiceTest, SilentWhenNothingPlays) {
     EXPECT_FALSE(voice_.AtStart());
+    EXPECT_FALSE(voice_.Playing());
     EXPECT_EQ(Pull(voice_, 4), (std::vector<float>{0, 0, 0, 0}));
 }
 
 TEST_F(VoiceTest, PlaysAcrossBuffersThenFallsSilent) {
     voice_.Start(&first_);
     EXPECT_EQ(Pull(voice_, 3), (std::vector<float>{1, 2, 3}));
+    EXPECT_TRUE(voice_.Playing());
     EXPECT_EQ(Pull(voice_, 4), (std::vector<float>{4, 5, 0, 0}));
+    EXPECT_FALSE(voice_.Playing());
     EXPECT_EQ(Pull(voice_, 2), (std::vector<float>{0, 0}));
 }
 

@@ -1,0 +1,117 @@
+// SPDX-License-Identifier: MIT
+// Decoding through SDL's wave loader and audio stream.
+#include "platform/sdl/wave_decoder.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace kvelt::sdl {
+
+namespace {
+
+struct FreeWav {
+    void operator()(Uint8* buffer) const { SDL_FreeWAV(buffer); }
+};
+struct FreeStream {
+    void operator()(SDL_AudioStream* stream) const { SDL_FreeAudioStream(stream); }
+};
+
+// Frames the decoded data gives at the clip rate, rounded up; computed
+// before converting so that a file claiming 1 Hz is refused without
+// allocating what it asks for.
+std::uint64_t ConvertedFrames(const SDL_AudioSpec& spec, Uint32 length) {
+    const std::uint64_t frameBytes = static_cast<std::uint64_t>(SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
+    if (frameBytes == 0) {
+        return UINT64_MAX;
+    }
+    const std::uint64_t frames = length / frameBytes;
+    return (frames * kClipRate + static_cast<std::uint64_t>(spec.freq) - 1) / static_cast<std::uint64_t>(spec.freq);
+}
+
+// SDL 2.26's stream keeps back the last few hundred source frames through
+// a flush when it resamples; silence put after the data pushes them out,
+// and the clip is cut to the length the data itself gives.
+constexpr int kTailFrames = 4096;
+
+bool PutWithTail(SDL_AudioStream* stream, const SDL_AudioSpec& spec, Uint8* data, Uint32 length) {
+    const std::size_t frameBytes = static_cast<std::size_t>(SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
+    // The loader gives unsigned samples only as 8-bit, whose silence is 128.
+    const std::vector<Uint8> tail(kTailFrames * frameBytes, spec.format == AUDIO_U8 ? 0x80 : 0);
+    return SDL_AudioStreamPut(stream, data, static_cast<int>(length)) == 0 &&
+           SDL_AudioStreamPut(stream, tail.data(), static_cast<int>(tail.size())) == 0 &&
+           SDL_AudioStreamFlush(stream) == 0;
+}
+
+std::optional<Clip> Convert(const SDL_AudioSpec& spec, Uint8* data, Uint32 length) {
+    const std::unique_ptr<SDL_AudioStream, FreeStream> stream(
+        SDL_NewAudioStream(spec.format, spec.channels, spec.freq, AUDIO_F32SYS, kClipChannels, kClipRate));
+    if (!stream || !PutWithTail(stream.get(), spec, data, length)) {
+        return std::nullopt;
+    }
+    const int available = SDL_AudioStreamAvailable(stream.get());
+    const std::size_t frameBytes = sizeof(float) * kClipChannels;
+    const std::size_t frames = std::min(static_cast<std::size_t>(std::max(available, 0)) / frameBytes,
+                                        static_cast<std::size_t>(ConvertedFrames(spec, length)));
+    if (frames == 0 || frames > kMaxClipFrames) {
+        return std::nullopt;
+    }
+    Clip clip;
+    clip.samples.resize(frames * kClipChannels);
+    const int wanted = static_cast<int>(frames * frameBytes);
+    if (SDL_AudioStreamGet(stream.get(), clip.samples.data(), wanted) != wanted) {
+        return std::nullopt;
+    }
+    // A float file may hold anything, NaN included; the callback copies
+    // samples straight to the device.
+    for (float& sample : clip.samples) {
+        sample = std::isnan(sample) ? 0.0f : std::clamp(sample, -1.0f, 1.0f);
+    }
+    return clip;
+}
+
+}  // namespace
+
+void RefuseTruncatedWaves() { SDL_SetHint(SDL_HINT_WAVE_TRUNCATION, "strict"); }
+
+std::optional<Clip> DecodeWave(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty() || bytes.size() > kMaxWaveFileBytes) {
+        return std::nullopt;
+    }
+    try {
+        SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+        if (source == nullptr) {
+            return std::nullopt;
+        }
+        SDL_AudioSpec spec{};
+        Uint8* raw = nullptr;
+        Uint32 length = 0;
+        // The loader closes the source (freesrc 1), also when it fails.
+        if (SDL_LoadWAV_RW(source, 1, &spec, &raw, &length) == nullptr) {
+            return std::nullopt;
+        }
+        const std::unique_ptr<Uint8, FreeWav> data(raw);
+        if (spec.freq <= 0 || spec.channels == 0 || length == 0 || ConvertedFrames(spec, length) > kMaxClipFrames) {
+            return std::nullopt;
+        }
+        return Convert(spec, data.get(), length);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<Clip> LoadClip(const std::string& hostPath, FileStamp& stamp, const FileStamp* failedBefore) {
+    try {
+        WaveFile file = ReadWaveFile(hostPath, failedBefore);
+        stamp = file.stamp;
+        return DecodeWave(file.bytes);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace kvelt::sdl
