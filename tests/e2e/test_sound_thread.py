@@ -1,0 +1,205 @@
+# SPDX-License-Identifier: MIT
+"""Sound that never holds up the game: wave formats SDL's decoder knows, a
+pipe swapped in and out under pop.wav, the program folder's own characters,
+a program folder that cannot be found, and a machine with no sound device.
+"""
+
+import os
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+
+import capture
+import field
+import harness
+
+
+def launch(server, folder_fd, env, stderr_path):
+    """Starts ./kvelt in the folder open as `folder_fd`, with exactly `env`
+    and the display. By descriptor, since a folder's path may be longer
+    than the system lets a process change to by name."""
+    run_env = dict(env, DISPLAY=server.display, PATH=os.environ.get("PATH", "/usr/bin:/bin"))
+
+    def enter():
+        os.fchdir(folder_fd)
+        harness._die_with_parent()
+
+    stderr = open(stderr_path, "wb")
+    try:
+        return subprocess.Popen(["./kvelt"], env=run_env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=stderr, pass_fds=(folder_fd,), preexec_fn=enter)
+    finally:
+        stderr.close()
+
+
+def copy_in(folder_fd, names):
+    """Copies the game and the named wave files into the folder open as
+    `folder_fd`."""
+    source = os.path.dirname(harness.binary())
+    for name in ("kvelt",) + tuple(names):
+        with open(os.path.join(source, name), "rb") as f:
+            data = f.read()
+        out = os.open(name, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o755, dir_fd=folder_fd)
+        with os.fdopen(out, "wb") as f:
+            f.write(data)
+
+
+def wait_capture(test, process, path, seconds):
+    wanted = round(seconds * capture.RATE) * capture.FRAME_BYTES
+    deadline = time.monotonic() + 3 * seconds + 10
+    while not os.path.exists(path) or os.stat(path).st_size < wanted:
+        test.assertIsNone(process.poll(), "kvelt still runs")
+        test.assertLess(time.monotonic(), deadline, "sound written at about real-time pace")
+        time.sleep(0.05)
+    return capture.Capture(path, limit_bytes=wanted)
+
+
+class HeardFormats(harness.GameTestCase):
+    SCREEN = (640, 480)
+
+    def test_ima_adpcm_and_mu_law_pops_are_heard(self):
+        harness.require_tools("sox")
+        source = os.path.join(os.path.dirname(harness.binary()), "pop.wav")
+        for encoding in ("ima-adpcm", "u-law"):
+            with self.subTest(encoding=encoding):
+                game = self.start_game(sound="capture", files=("bounce.wav",))
+                # Made aside and renamed in, whole, as the game starts: the
+                # serve at start-up or the first field-line rebound plays it.
+                made = os.path.join(game.folder, "made.wav")
+                subprocess.run(["sox", source, "-e", encoding, made], check=True, timeout=30)
+                os.rename(made, os.path.join(game.folder, "pop.wav"))
+                sound = wait_capture(self, game.process, game.capture_path, 6.0)
+                pops = [s for s in sound.sounds() if s.crossings < capture.POP_CROSSINGS_MAX and s.peak > 0.1]
+                print(f"\n{encoding}: {sound.sounds()}")
+                self.assertTrue(pops, f"a pop from the {encoding} file in 6 s of sound")
+                self.assertTrue(0.050 <= pops[0].length <= 0.150, f"pop lasts {pops[0].length * 1000:.0f} ms")
+                game.stop()
+
+
+class PipeSwappedUnderPop(harness.GameTestCase):
+    SCREEN = (640, 480)
+
+    def test_escape_works_after_five_seconds_of_swaps(self):
+        f = field.Field(*self.SCREEN)
+        game = self.start_game(sound="capture")
+        game.wait_window()
+        # The ball at its quickest meets a field line several times a second,
+        # each time with a pop call.
+        x, y, _w, h = f.slider_box("Slider3")
+        self.server.mousemove(x + 1, y + h // 2)
+        self.server.mousedown()
+        self.server.mouseup()
+        self.server.mousemove(0, 0)
+        pop = os.path.join(game.folder, "pop.wav")
+        stop = threading.Event()
+        swaps = [0]
+
+        def swap():
+            pipe = os.path.join(game.folder, "pipe.tmp")
+            garbage = os.path.join(game.folder, "garbage.tmp")
+            while not stop.is_set():
+                os.mkfifo(pipe)
+                os.rename(pipe, pop)
+                with open(garbage, "wb") as out:
+                    out.write(b"RIFF" + os.urandom(200))
+                os.rename(garbage, pop)
+                swaps[0] += 2
+
+        swapper = threading.Thread(target=swap, daemon=True)
+        swapper.start()
+        before = game.capture_bytes()
+        time.sleep(5.0)
+        stop.set()
+        swapper.join()
+        os.mkfifo(os.path.join(game.folder, "pipe.tmp"))
+        os.rename(os.path.join(game.folder, "pipe.tmp"), pop)
+        self.assertIsNone(game.process.poll(), f"kvelt still runs: {game.stderr()!r}")
+        self.assertGreater(game.capture_bytes() - before, 4 * capture.RATE * capture.FRAME_BYTES,
+                           "the device played on through the swaps, bytes")
+        self.server.keydown("Escape")
+        pressed = time.monotonic()
+        code = game.wait_exit()
+        ended = time.monotonic() - pressed
+        self.server.keyup("Escape")
+        print(f"\n{swaps[0]} swaps in 5 s; Escape ended the game {ended * 1000:.0f} ms after the key went down")
+        self.assertEqual(code, 0, "exit code after Escape")
+        # One bat tick is 20 ms; the rest is the scheduler of a shared machine.
+        self.assertLess(ended, 0.25, "seconds from Escape to the end")
+
+
+class ProgramFolder(harness.GameTestCase):
+    SCREEN = (2560, 1440)  # nothing but the start-up serve in the first two seconds
+
+    def setUp(self):
+        super().setUp()
+        self.scratch = tempfile.TemporaryDirectory(prefix="kvelt-folder-")
+        self.addCleanup(self.scratch.cleanup)
+
+    def play_from(self, folder_fd):
+        """The first two seconds of sound of the game run from a folder."""
+        copy_in(folder_fd, ("pop.wav", "bounce.wav"))
+        sound_path = os.path.join(self.scratch.name, "sound.raw")
+        env = {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": sound_path}
+        process = launch(self.server, folder_fd, env, os.path.join(self.scratch.name, "stderr.txt"))
+        self.addCleanup(harness._stop, process)
+        return wait_capture(self, process, sound_path, 2.0)
+
+    def open_folder(self, *parts):
+        """Makes the folders `parts` one inside the other under the scratch
+        folder and returns the innermost, open."""
+        fd = os.open(self.scratch.name, os.O_RDONLY | os.O_DIRECTORY)
+        for part in parts:
+            os.mkdir(part, dir_fd=fd)
+            inner = os.open(part, os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
+            os.close(fd)
+            fd = inner
+        self.addCleanup(os.close, fd)
+        return fd
+
+    def test_backslash_in_the_folder_is_kept(self):
+        # With the folder's backslash mapped too, the game would look for
+        # a/b/pop.wav, which is not there.
+        sound = self.play_from(self.open_folder("a\\b"))
+        self.assertIsNotNone(sound.first_sound(), "the serve's pop from a folder named a\\b")
+
+    def test_no_program_folder_is_silent(self):
+        # A folder path longer than /proc/self/exe can name: SDL cannot tell
+        # the program folder. pop.wav lies in the working folder, which must
+        # not stand in for it.
+        sound = self.play_from(self.open_folder(*["d" * 200] * 21))
+        self.assertIsNone(sound.first_sound(), "no sound in the first 2 s without a program folder")
+
+
+class NoSoundDevice(harness.GameTestCase):
+    SCREEN = (640, 480)
+
+    def test_stderr_is_empty_at_start_and_at_escape(self):
+        if os.path.isdir("/dev/snd") and any(n.startswith("pcmC") for n in os.listdir("/dev/snd")):
+            self.skipTest("this machine has a sound card")
+        runtime = tempfile.TemporaryDirectory(prefix="kvelt-runtime-")
+        self.addCleanup(runtime.cleanup)
+        os.chmod(runtime.name, 0o700)
+        folder = tempfile.TemporaryDirectory(prefix="kvelt-silent-")
+        self.addCleanup(folder.cleanup)
+        fd = os.open(folder.name, os.O_RDONLY | os.O_DIRECTORY)
+        self.addCleanup(os.close, fd)
+        copy_in(fd, ("pop.wav", "bounce.wav"))
+        stderr_path = os.path.join(runtime.name, "stderr.txt")
+        # No driver named, no sound server to be found, the home of the test.
+        env = {"XDG_RUNTIME_DIR": runtime.name, "HOME": os.environ.get("HOME", "/")}
+        process = launch(self.server, fd, env, stderr_path)
+        self.addCleanup(harness._stop, process)
+        time.sleep(2.0)
+        self.assertIsNone(process.poll(), "kvelt runs silent")
+        with open(stderr_path, "rb") as f:
+            self.assertEqual(f.read().decode(errors="replace"), "", "stderr at start")
+        self.server.hold("Escape", 0.2)
+        self.assertEqual(process.wait(harness.EXIT_TIMEOUT), 0, "exit code after Escape")
+        with open(stderr_path, "rb") as f:
+            self.assertEqual(f.read().decode(errors="replace"), "", "stderr at Escape")
+
+
+if __name__ == "__main__":
+    unittest.main()
