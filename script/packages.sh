@@ -68,10 +68,12 @@ KVELT_BUILD_PACKAGES=(g++ cmake make pkg-config libsdl2-dev)
 # compiler with its sanitizer and fuzzer runtimes, an X server to play on,
 # the tools that press keys, take screenshots and read sound, and a sound
 # server to play through, kill and start again (PipeWire with its session
-# manager and PulseAudio server, on a D-Bus session bus of its own).
+# manager and PulseAudio server, on a D-Bus session bus of its own), and a
+# FUSE file system that hangs.
 KVELT_TEST_PACKAGES=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
     python3 xvfb xdotool x11-apps x11-utils imagemagick sox
-    pipewire pipewire-bin pipewire-pulse wireplumber pulseaudio-utils dbus-daemon)
+    pipewire pipewire-bin pipewire-pulse wireplumber pulseaudio-utils dbus-daemon
+    fuse3 python3-fuse)
 # What building and checking the Debian package needs besides: Debian's
 # package build tools (debhelper), the package checker, and the validators
 # of the software-centre entry and the desktop entry.
