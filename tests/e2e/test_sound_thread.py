@@ -5,6 +5,8 @@ a program folder that cannot be found, and a machine with no sound device.
 """
 
 import os
+import resource
+import struct
 import subprocess
 import tempfile
 import threading
@@ -16,15 +18,18 @@ import field
 import harness
 
 
-def launch(server, folder_fd, env, stderr_path):
+def launch(server, folder_fd, env, stderr_path, address_space=None):
     """Starts ./kvelt in the folder open as `folder_fd`, with exactly `env`
-    and the display. By descriptor, since a folder's path may be longer
-    than the system lets a process change to by name."""
+    and the display, and at most `address_space` bytes of virtual memory.
+    By descriptor, since a folder's path may be longer than the system lets
+    a process change to by name."""
     run_env = dict(env, DISPLAY=server.display, PATH=os.environ.get("PATH", "/usr/bin:/bin"))
 
     def enter():
         os.fchdir(folder_fd)
         harness._die_with_parent()
+        if address_space is not None:
+            resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
 
     stderr = open(stderr_path, "wb")
     try:
@@ -170,6 +175,64 @@ class ProgramFolder(harness.GameTestCase):
         # not stand in for it.
         sound = self.play_from(self.open_folder(*["d" * 200] * 21))
         self.assertIsNone(sound.first_sound(), "no sound in the first 2 s without a program folder")
+
+
+def peak_address_space(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmPeak:"):
+                return int(line.split()[1]) * 1024
+    raise AssertionError("no VmPeak in /proc")
+
+
+class BigFileUnderMemoryLimit(harness.GameTestCase):
+    SCREEN = (640, 480)
+
+    def test_big_pop_files_leave_the_game_running_and_silent(self):
+        scratch = tempfile.TemporaryDirectory(prefix="kvelt-ulimit-")
+        self.addCleanup(scratch.cleanup)
+        fd = os.open(scratch.name, os.O_RDONLY | os.O_DIRECTORY)
+        self.addCleanup(os.close, fd)
+        copy_in(fd, ("bounce.wav",))
+        stderr_path = os.path.join(scratch.name, "stderr.txt")
+        sound_path = os.path.join(scratch.name, "sound.raw")
+        env = {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": sound_path}
+        # What the game needs at most, from a run without a limit; then a
+        # limit a few MiB above that.
+        probe = launch(self.server, fd, env, stderr_path)
+        wait_capture(self, probe, sound_path, 1.5)
+        peak = peak_address_space(probe.pid)
+        harness._stop(probe)
+        limit = peak + (8 << 20)
+        game = launch(self.server, fd, env, stderr_path, address_space=limit)
+        self.addCleanup(harness._stop, game)
+        wait_capture(self, game, sound_path, 1.0)
+        pop = os.path.join(scratch.name, "pop.wav")
+        made = os.path.join(scratch.name, "made.wav")
+        # Just under the size cap: 21 s of a loud 300 Hz tone in valid
+        # 16-bit stereo, far longer than any effect. Then 100 MiB, sparse,
+        # with a valid header.
+        size = (4 << 20) - 64
+        header = (b"RIFF" + struct.pack("<I", size - 8) + b"WAVEfmt " + struct.pack("<IHHIIHH", 16, 1, 2, 48000,
+                  192000, 4, 16) + b"data" + struct.pack("<I", size - 44))
+        period = struct.pack("<hh", 12000, 12000) * 80 + struct.pack("<hh", -12000, -12000) * 80
+        tone = (period * (size // len(period) + 1))[:size - len(header)]
+        for total, body in ((size, tone), (100 << 20, b"")):
+            with open(made, "wb") as out:
+                out.write(header + body)
+                out.truncate(total)
+            copied = os.stat(sound_path).st_size / capture.FRAME_BYTES / capture.RATE
+            os.rename(made, pop)
+            sound = wait_capture(self, game, sound_path, copied + 2.5)
+            pops = [s for s in sound.sounds(start=copied) if s.crossings < capture.POP_CROSSINGS_MAX]
+            self.assertEqual(pops, [], f"no pop from a {total >> 20} MiB pop.wav")
+        print(f"\nran under a {limit >> 20} MiB address-space limit ({peak >> 20} MiB at peak without one)")
+        self.server.hold("Escape", 0.2)
+        self.assertEqual(game.wait(harness.EXIT_TIMEOUT), 0, "exit code after Escape")
+        with open(stderr_path, "rb") as f:
+            lines = [line for line in f.read().decode(errors="replace").splitlines()
+                     if "disk i/o audio driver" not in line and "Writing to file [" not in line]
+        self.assertEqual(lines, [], "stderr beside SDL's notice of the disk driver")
 
 
 class NoSoundDevice(harness.GameTestCase):
