@@ -21,6 +21,11 @@ struct FreeStream {
     void operator()(SDL_AudioStream* stream) const { SDL_FreeAudioStream(stream); }
 };
 
+// SDL 2.26's resampler miscomputes its buffers when a few frames at a rate
+// of megahertz convert to less than one frame; no sound file has more than
+// 384 kHz.
+constexpr int kMaxSourceRate = 384000;
+
 // Frames the decoded data gives at the clip rate, rounded up; computed
 // before converting so that a file claiming 1 Hz is refused without
 // allocating what it asks for.
@@ -74,12 +79,32 @@ std::optional<Clip> Convert(const SDL_AudioSpec& spec, Uint8* data, Uint32 lengt
     return clip;
 }
 
+// SDL's loader allocates a chunk's stated size before it reads the chunk,
+// so a few hundred bytes claiming a 4 GiB data chunk cost a 4 GiB
+// allocation. A chunk that claims more than the bytes left is refused here
+// first; the strict truncation rule would refuse it anyway.
+bool ChunksFit(std::span<const std::uint8_t> bytes) {
+    const auto u32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
+               static_cast<std::uint32_t>(bytes[at + 2]) << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+    };
+    std::size_t at = 12;
+    while (at <= bytes.size() && bytes.size() - at >= 8) {
+        const std::size_t size = u32(at + 4);
+        if (size > bytes.size() - at - 8) {
+            return false;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return bytes.size() >= 12;
+}
+
 }  // namespace
 
 void RefuseTruncatedWaves() { SDL_SetHint(SDL_HINT_WAVE_TRUNCATION, "strict"); }
 
 std::optional<Clip> DecodeWave(std::span<const std::uint8_t> bytes) {
-    if (bytes.empty() || bytes.size() > kMaxWaveFileBytes) {
+    if (bytes.size() > kMaxWaveFileBytes || !ChunksFit(bytes)) {
         return std::nullopt;
     }
     try {
@@ -95,7 +120,7 @@ std::optional<Clip> DecodeWave(std::span<const std::uint8_t> bytes) {
             return std::nullopt;
         }
         const std::unique_ptr<Uint8, FreeWav> data(raw);
-        if (spec.freq <= 0 || spec.channels == 0 || length == 0 || ConvertedFrames(spec, length) > kMaxClipFrames) {
+        if (spec.freq <= 0 || spec.freq > kMaxSourceRate || spec.channels == 0 || length == 0 || ConvertedFrames(spec, length) > kMaxClipFrames) {
             return std::nullopt;
         }
         return Convert(spec, data.get(), length);

@@ -1,8 +1,8 @@
 // The fuzzer's inputs, replayed with any compiler: every seed (the game's
-// two effects and one file of each other accepted layout) decodes to a
-// well-formed clip, and every input kept in regressions/ (what the fuzzer
-// crashed on, and inputs of its corpus that sit at the decoder's limits)
-// decodes to nothing or to a well-formed clip.
+// two effects and one file of each other accepted layout and codec)
+// decodes to a well-formed clip, and every input kept in regressions/
+// (what the fuzzer crashed on, and inputs of its corpus that sit at the
+// decoder's limits) decodes to nothing or to a well-formed clip.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -47,8 +47,9 @@ std::string NameOf(const testing::TestParamInfo<fs::path>& info) {
 class WaveSeed : public testing::TestWithParam<fs::path> {};
 
 TEST(WaveSeeds, AllLayoutsAreThere) {
-    // The seed maker's eight layouts and the generator's two effects.
-    EXPECT_EQ(FilesIn(KVELT_FUZZ_SEEDS).size(), 10U) << KVELT_FUZZ_SEEDS;
+    // The seed maker's eight layouts and four codecs, and the generator's
+    // two effects.
+    EXPECT_EQ(FilesIn(KVELT_FUZZ_SEEDS).size(), 14U) << KVELT_FUZZ_SEEDS;
 }
 
 TEST_P(WaveSeed, DecodesToAWellFormedClip) {

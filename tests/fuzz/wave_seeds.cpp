@@ -1,8 +1,11 @@
 // Writes the wave seeds that the game's own generator does not make, into
 // the folder named on the command line: one short tone in each accepted
-// layout (8, 24 and 32-bit integer, float, stereo, the extensible header)
-// and one whose chunks need walking. The fuzzer starts from these, and the
-// corpus test decodes each of them.
+// layout (8, 24 and 32-bit integer, float, stereo, the extensible header),
+// one whose chunks need walking, and one of each compressed format SDL's
+// loader reads (A-law, mu-law, IMA and MS ADPCM). The fuzzer starts from
+// these, and the corpus test decodes each of them. SDL's own code carries
+// no coverage for the fuzzer, so these seeds are what leads it into each
+// codec.
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -78,6 +81,90 @@ Bytes Wave(const Layout& layout) {
     return riff::Riff({riff::Chunk("LIST", list), format, riff::Chunk("fact", fact), data});
 }
 
+// A "fmt " body with the extra bytes a compressed format carries.
+Bytes CodedFormat(std::uint16_t code, std::uint32_t rate, std::uint16_t blockAlign, std::uint16_t bits,
+                  const Bytes& extra) {
+    Bytes b;
+    Put(b, code, 2);
+    Put(b, 1, 2);  // mono
+    Put(b, rate, 4);
+    Put(b, rate * blockAlign / 2, 4);
+    Put(b, blockAlign, 2);
+    Put(b, bits, 2);
+    Put(b, static_cast<std::uint32_t>(extra.size()), 2);
+    b.insert(b.end(), extra.begin(), extra.end());
+    return b;
+}
+
+Bytes Fact(std::uint32_t frames) {
+    Bytes b;
+    Put(b, frames, 4);
+    return b;
+}
+
+// G.711 at 8 kHz: 10 ms of codes that swing between loud and quiet.
+Bytes Law(std::uint16_t code) {
+    Bytes data;
+    for (int i = 0; i < 80; ++i) {
+        data.push_back(static_cast<std::uint8_t>(i % 16 < 8 ? 0x85 : 0x05));
+    }
+    return riff::Riff({riff::Chunk("fmt ", CodedFormat(code, 8000, 1, 8, {})), riff::Chunk("data", data)});
+}
+
+// Two 256-byte blocks of IMA ADPCM: a four-byte header (first sample, step
+// index) and 505 samples a block.
+Bytes ImaAdpcm() {
+    Bytes extra;
+    Put(extra, 505, 2);
+    Bytes data;
+    for (int block = 0; block < 2; ++block) {
+        Put(data, 0, 2);
+        data.push_back(20);  // step index
+        data.push_back(0);
+        for (int i = 0; i < 252; ++i) {
+            data.push_back(static_cast<std::uint8_t>(i % 8 < 4 ? 0x77 : 0xFF));
+        }
+    }
+    return riff::Riff({riff::Chunk("fmt ", CodedFormat(0x11, 22050, 256, 4, extra)), riff::Chunk("fact", Fact(1010)),
+                       riff::Chunk("data", data)});
+}
+
+// Two 256-byte blocks of MS ADPCM with the standard seven coefficient
+// pairs: a seven-byte header (predictor, delta, two samples) and 500
+// samples a block.
+Bytes MsAdpcm() {
+    Bytes extra;
+    Put(extra, 500, 2);
+    Put(extra, 7, 2);
+    const int coefficients[7][2] = {{256, 0}, {512, -256}, {0, 0}, {192, 64}, {240, 0}, {460, -208}, {392, -232}};
+    for (const auto& pair : coefficients) {
+        Put(extra, static_cast<std::uint32_t>(pair[0]), 2);
+        Put(extra, static_cast<std::uint32_t>(pair[1]), 2);
+    }
+    Bytes data;
+    for (int block = 0; block < 2; ++block) {
+        data.push_back(1);  // predictor
+        Put(data, 64, 2);   // delta
+        Put(data, 0, 2);
+        Put(data, 0, 2);
+        for (int i = 0; i < 249; ++i) {
+            data.push_back(static_cast<std::uint8_t>(i % 8 < 4 ? 0x77 : 0x99));
+        }
+    }
+    return riff::Riff({riff::Chunk("fmt ", CodedFormat(2, 22050, 256, 4, extra)), riff::Chunk("fact", Fact(1000)),
+                       riff::Chunk("data", data)});
+}
+
+bool WriteFile(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) {
+        std::cerr << "wave_seeds: cannot write " << path << "\n";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,15 +183,15 @@ int main(int argc, char** argv) {
         // 111 frames of one byte: an odd data chunk, padded.
         {"pcm8-mono-11100-chunks.wav", 1, 1, 11100, 8, false, true},
     };
+    const std::string folder = argv[1];
     for (const Layout& layout : layouts) {
-        const std::string path = std::string(argv[1]) + "/" + layout.name;
-        const Bytes bytes = Wave(layout);
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!out.flush()) {
-            std::cerr << "wave_seeds: cannot write " << path << "\n";
+        if (!WriteFile(folder + "/" + layout.name, Wave(layout))) {
             return 1;
         }
     }
-    return 0;
+    const bool coded = WriteFile(folder + "/alaw-mono-8000.wav", Law(6)) &&
+                       WriteFile(folder + "/mulaw-mono-8000.wav", Law(7)) &&
+                       WriteFile(folder + "/ima-adpcm-mono-22050.wav", ImaAdpcm()) &&
+                       WriteFile(folder + "/ms-adpcm-mono-22050.wav", MsAdpcm());
+    return coded ? 0 : 1;
 }

@@ -175,6 +175,7 @@ std::vector<BadCase> BadCases() {
         {"AdpcmWithoutItsExtension", Wave({.code = 2, .bits = 4}, tone)},
         {"NoChannels", Wave({.channels = 0}, tone)},
         {"RateZero", Wave({.rate = 0}, tone)},
+        {"RateOver384k", Wave({.rate = 384001}, tone)},
         {"Bits12", Wave({.bits = 12}, tone)},
         {"Float64", Wave({.code = 3, .bits = 64}, tone)},
         {"ExtensibleUnknownGuid", Riff({Chunk("fmt ", badGuid), Chunk("data", tone)})},
