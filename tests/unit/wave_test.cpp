@@ -226,8 +226,8 @@ TEST(WaveDecode, RandomAndDamagedInputs) {
 class WaveFileTest : public testing::Test {
 protected:
     void SetUp() override {
-        char name[] = "/tmp/kvelt-wave-XXXXXX";
-        ASSERT_NE(::mkdtemp(name), nullptr);
+        std::string name = (std::filesystem::temp_directory_path() / "kvelt-wave-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(name.data()), nullptr);
         folder_ = name;
     }
     void TearDown() override { std::filesystem::remove_all(folder_); }
