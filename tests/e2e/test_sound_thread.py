@@ -88,7 +88,9 @@ class PipeSwappedUnderPop(harness.GameTestCase):
 
     def test_escape_works_after_five_seconds_of_swaps(self):
         f = field.Field(*self.SCREEN)
-        game = self.start_game(sound="capture")
+        # No pop.wav that plays: a clip once loaded is kept, so only a file
+        # that keeps failing is opened at every call.
+        game = self.start_game(sound="capture", files=("bounce.wav",))
         game.wait_window()
         # The ball at its quickest meets a field line several times a second,
         # each time with a pop call.
