@@ -62,18 +62,20 @@ ensure_packages() {
     fi
 }
 
-# What building and running the game needs.
-KVELT_BUILD_PACKAGES=(g++ cmake make pkg-config libsdl2-dev)
+# What building and running the game needs; the backend calls Xlib for
+# what SDL does not offer.
+KVELT_BUILD_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libx11-dev)
 # What the tests need besides: the test and benchmark libraries, a second
 # compiler with its sanitizer and fuzzer runtimes, an X server to play on,
-# the tools that press keys, take screenshots and read sound, and a sound
+# the tools that press keys, take screenshots and read sound, a sound
 # server to play through, kill and start again (PipeWire with its session
-# manager and PulseAudio server, on a D-Bus session bus of its own), and a
-# FUSE file system that hangs.
+# manager and PulseAudio server, on a D-Bus session bus of its own), a FUSE
+# file system that hangs, a window manager with its remote control,
+# keyboard layouts, and XTEST to press keys by their place on the keyboard.
 KVELT_TEST_PACKAGES=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
     python3 xvfb xdotool x11-apps x11-utils imagemagick sox
     pipewire pipewire-bin pipewire-pulse wireplumber pulseaudio-utils dbus-daemon
-    fuse3 python3-fuse)
+    fuse3 python3-fuse openbox wmctrl x11-xkb-utils libxtst6)
 # What building and checking the Debian package needs besides: Debian's
 # package build tools (debhelper), the package checker, and the validators
 # of the software-centre entry and the desktop entry.

@@ -170,11 +170,13 @@ std::unique_ptr<Backend> Backend::Create(std::string& error) {
 
 Backend::Backend(std::unique_ptr<Display> display, std::string programFolder)
     : display_(std::move(display)),
+      keyboard_(std::make_unique<Keyboard>(display_->Window())),
       programFolder_(std::move(programFolder)),
       framePeriod_(Nanos(1'000'000'000LL / display_->RefreshRate())) {}
 
 Backend::~Backend() {
     voice_.reset();
+    keyboard_.reset();
     display_.reset();
     SDL_Quit();
 }
@@ -262,6 +264,10 @@ void Backend::HandleEvents(Form& form) {
                     display_->Invalidate();
                 }
                 break;
+            case SDL_KEYMAPCHANGED:
+            case SDL_SYSWMEVENT:
+                keyboard_->OnEvent(event);
+                break;
             case SDL_KEYDOWN:
             case SDL_KEYUP:
                 observer_->OnKey(event.key.keysym.scancode, event.type == SDL_KEYDOWN, event.key.repeat != 0, Now());
@@ -305,7 +311,7 @@ float Backend::ScreenWidth() { return display_->ScreenWidthTwips(); }
 
 float Backend::ScreenHeight() { return display_->ScreenHeightTwips(); }
 
-std::int16_t Backend::GetAsyncKeyState(std::int32_t virtualKey) { return KeyState(virtualKey); }
+std::int16_t Backend::GetAsyncKeyState(std::int32_t virtualKey) { return keyboard_->KeyState(virtualKey); }
 
 void Backend::PlaySound(std::string_view path) { voice_->Play(path); }
 

@@ -19,6 +19,7 @@ namespace kvelt::sdl {
 
 class AudioVoice;
 class Display;
+class Keyboard;
 
 class Backend final : public Services {
 public:
@@ -68,6 +69,7 @@ private:
     void PresentNow(const Form& form);
 
     std::unique_ptr<Display> display_;
+    std::unique_ptr<Keyboard> keyboard_;
     std::unique_ptr<AudioVoice> voice_;
     std::string programFolder_;
     SeededRandom random_;

@@ -33,6 +33,7 @@ public:
     float ScreenHeightTwips() const;
     const PixelScale& Scale() const { return scale_; }
     int RefreshRate() const { return refreshRate_; }
+    SDL_Window* Window() const { return window_; }
 
     // Maps the window, at the display's bounds it was created with. Called
     // once, after Load; the first Present follows, then EnterFullScreen.

@@ -7,12 +7,7 @@ namespace kvelt::sdl {
 
 namespace {
 
-SDL_Scancode ScancodeOf(std::int32_t virtualKey) {
-    if (virtualKey >= 'A' && virtualKey <= 'Z') {
-        // Through the layout's key map, so that a German keyboard's Y (where
-        // a US one has Z) is Y.
-        return SDL_GetScancodeFromKey(static_cast<SDL_Keycode>(SDLK_a + (virtualKey - 'A')));
-    }
+SDL_Scancode ScancodeOfNonLetter(std::int32_t virtualKey) {
     switch (virtualKey) {
         case 0x1B: return SDL_SCANCODE_ESCAPE;
         case 0x25: return SDL_SCANCODE_LEFT;
@@ -25,8 +20,29 @@ SDL_Scancode ScancodeOf(std::int32_t virtualKey) {
 
 }  // namespace
 
-std::int16_t KeyState(std::int32_t virtualKey) {
-    const SDL_Scancode scancode = ScancodeOf(virtualKey);
+Keyboard::Keyboard(SDL_Window* window) : groups_(window) { MapLetters(); }
+
+void Keyboard::OnEvent(const SDL_Event& event) {
+    if (event.type == SDL_KEYMAPCHANGED) {
+        MapLetters();
+    } else if (event.type == SDL_SYSWMEVENT) {
+        groups_.OnSystemEvent(event);
+    }
+}
+
+void Keyboard::MapLetters() {
+    for (int i = 0; i < 26; ++i) {
+        const SDL_Scancode labelled = SDL_GetScancodeFromKey(static_cast<SDL_Keycode>(SDLK_a + i));
+        // SDL's letter scancodes are the keys' places on a US keyboard.
+        letters_[static_cast<std::size_t>(i)] =
+            labelled != SDL_SCANCODE_UNKNOWN ? labelled : SDL_SCANCODE_A + i;
+    }
+}
+
+std::int16_t Keyboard::KeyState(std::int32_t virtualKey) const {
+    const int scancode = virtualKey >= 'A' && virtualKey <= 'Z'
+                             ? letters_[static_cast<std::size_t>(virtualKey - 'A')]
+                             : ScancodeOfNonLetter(virtualKey);
     if (scancode == SDL_SCANCODE_UNKNOWN) {
         return 0;
     }

@@ -1,13 +1,40 @@
 // Held keys by virtual-key code, from SDL's keyboard state.
 #pragma once
 
+#include <array>
 #include <cstdint>
+
+#include "platform/sdl/layout_groups.h"
+
+struct SDL_Window;
+union SDL_Event;
 
 namespace kvelt::sdl {
 
-// Bit 15 set while the key is held as of the latest event pump, which the
-// loop runs just before every tick; no memory of presses in between. Letter
-// codes follow the keyboard layout: the key labelled Y is Y.
-std::int16_t KeyState(std::int32_t virtualKey);
+class Keyboard {
+public:
+    // Reads the layout of the window's keyboard and starts following it.
+    explicit Keyboard(SDL_Window* window);
+
+    // Called by the loop for SDL_KEYMAPCHANGED and SDL_SYSWMEVENT: a new key
+    // map (another layout, or another group of the same one) moves the
+    // letters to their new keys.
+    void OnEvent(const SDL_Event& event);
+
+    // Bit 15 set while the key is held as of the latest event pump, which
+    // the loop runs just before every tick; no memory of presses in between.
+    // A letter is the key labelled with it, whatever the layout (on a German
+    // keyboard Y is where a US one has Z); where the layout has no such key,
+    // as with Cyrillic or Greek, it is the key at the letter's place on a US
+    // keyboard, so that both players still have their keys.
+    std::int16_t KeyState(std::int32_t virtualKey) const;
+
+private:
+    void MapLetters();
+
+    LayoutGroups groups_;
+    // SDL scancodes of the keys for A to Z under the current key map.
+    std::array<int, 26> letters_{};
+};
 
 }  // namespace kvelt::sdl

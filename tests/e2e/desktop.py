@@ -1,0 +1,163 @@
+# SPDX-License-Identifier: MIT
+"""A desktop around the game for the end-to-end tests: a real window manager
+(openbox) on the test's X server, keyboard layouts, keys pressed by their
+physical keycode, and the window properties a taskbar reads.
+
+Keys go through XTEST by keycode: xdotool instead maps the keysym it is
+given to a spare keycode, so it would press "the key labelled A" on any
+layout and could not show which physical key the game listens to.
+"""
+
+import ctypes
+import ctypes.util
+import os
+import subprocess
+import tempfile
+import time
+
+import harness
+
+WM_START_TIMEOUT = 15.0
+_XkbUseCoreKbd = 0x0100
+
+
+def _load(name):
+    path = ctypes.util.find_library(name)
+    if path is None:
+        raise RuntimeError(f"lib{name} not found")
+    return ctypes.CDLL(path)
+
+
+class _Xlib:
+    """The few Xlib and XTEST calls the tests need, on a connection of their own."""
+
+    def __init__(self, display):
+        self.x11 = _load("X11")
+        self.xtst = _load("Xtst")
+        x11, xtst = self.x11, self.xtst
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XStringToKeysym.restype = ctypes.c_ulong
+        x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+        x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x11.XkbLockGroup.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_uint]
+        xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.connection = x11.XOpenDisplay(display.encode())
+        if not self.connection:
+            raise RuntimeError(f"cannot open display {display}")
+
+    def close(self):
+        self.x11.XCloseDisplay(self.connection)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+def keycode_of(display, keysym):
+    """The keycode that gives `keysym` ("a", "y") on the layout in force now;
+    a fresh connection, so that it reads the key map as it is now."""
+    with _Xlib(display) as xlib:
+        code = xlib.x11.XKeysymToKeycode(xlib.connection, xlib.x11.XStringToKeysym(keysym.encode()))
+    if code == 0:
+        raise RuntimeError(f"no key gives {keysym!r} on this layout")
+    return code
+
+
+def set_layout(server, layouts):
+    """setxkbmap's layout list, e.g. "us,ru"; the first group is in force."""
+    server.run_tool("setxkbmap", "-layout", layouts)
+    lock_group(server.display, 0)
+
+
+def lock_group(display, group):
+    """Switches to a group of the layout list, as a layout switcher does."""
+    with _Xlib(display) as xlib:
+        if not xlib.x11.XkbLockGroup(xlib.connection, _XkbUseCoreKbd, group):
+            raise RuntimeError("XkbLockGroup failed")
+        xlib.x11.XSync(xlib.connection, 0)
+
+
+def hold_keycode(display, keycode, seconds):
+    """Holds a physical key down across several bat ticks."""
+    with _Xlib(display) as xlib:
+        xlib.xtst.XTestFakeKeyEvent(xlib.connection, keycode, 1, 0)
+        xlib.x11.XSync(xlib.connection, 0)
+        try:
+            time.sleep(seconds)
+        finally:
+            xlib.xtst.XTestFakeKeyEvent(xlib.connection, keycode, 0, 0)
+            xlib.x11.XSync(xlib.connection, 0)
+
+
+class WindowManager:
+    """openbox on the server, with a HOME of its own so that it reads and
+    writes nothing of the user's."""
+
+    def __init__(self, server):
+        harness.require_tools("openbox", "wmctrl")
+        self.server = server
+        self._home = tempfile.TemporaryDirectory(prefix="kvelt-wm-")
+        env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_")}
+        env.update(DISPLAY=server.display, HOME=self._home.name)
+        self._log = tempfile.TemporaryFile()
+        self.process = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdin=subprocess.DEVNULL,
+                                        stdout=self._log, stderr=subprocess.STDOUT,
+                                        preexec_fn=harness._die_with_parent)
+        deadline = time.monotonic() + WM_START_TIMEOUT
+        while True:
+            # wmctrl -m answers once the manager has announced itself.
+            result = subprocess.run(["wmctrl", "-m"], env=dict(os.environ, DISPLAY=server.display),
+                                    capture_output=True, timeout=harness.TOOL_TIMEOUT)
+            if result.returncode == 0:
+                break
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                self._log.seek(0)
+                self.stop()
+                raise RuntimeError("openbox did not start: " + self._log.read().decode(errors="replace"))
+            time.sleep(0.05)
+
+    def stop(self):
+        harness._stop(self.process)
+        self._log.close()
+        self._home.cleanup()
+
+
+def window_property(server, window_id, name):
+    """xprop's text for one property of a window, "" where it is not set."""
+    out = server.run_tool("xprop", "-id", str(window_id), name).decode(errors="replace")
+    return "" if "not found" in out or "no such atom" in out else out.partition("=")[2].strip()
+
+
+def active_window(server):
+    out = server.run_tool("xprop", "-root", "_NET_ACTIVE_WINDOW").decode(errors="replace")
+    return int(out.rsplit(None, 1)[-1], 16)
+
+
+class DesktopTestCase(harness.GameTestCase):
+    """An X server with openbox running on it for all tests of a class, and
+    the US layout back after each test."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        try:
+            set_layout(cls.server, "us")
+            cls.wm = WindowManager(cls.server)
+        except Exception:
+            cls.server.stop()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.wm.stop()
+        super().tearDownClass()
+
+    def setUp(self):
+        super().setUp()
+        self.addCleanup(set_layout, self.server, "us")
