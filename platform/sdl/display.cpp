@@ -5,7 +5,10 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
+#include "platform/icon.h"
 #include "platform/sdl/screen_scale.h"
 
 namespace kvelt::sdl {
@@ -22,6 +25,26 @@ bool WorthJoining(const PixelRect& a, const PixelRect& b) {
     return static_cast<long long>(joined.w) * joined.h <= 2 * apart;
 }
 
+#ifndef _WIN32
+// SDL hands X11 one size of icon, which taskbars and task switchers scale:
+// 64 pixels halves cleanly to 32 and quarters to 16.
+constexpr int kIconSize = 64;
+
+// The desktop entry's picture, so that taskbars and task switchers show the
+// game's own icon rather than a generic one. On Windows the window has it
+// already from the executable's resources, each size drawn for its size,
+// which a 64-pixel picture scaled down would only blur.
+void SetIcon(SDL_Window* window) {
+    std::vector<std::uint32_t> pixels = IconPixels(kIconSize);
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), kIconSize, kIconSize, 32, kIconSize * 4,
+                                                           SDL_PIXELFORMAT_ARGB8888);
+    if (icon != nullptr) {
+        SDL_SetWindowIcon(window, icon);
+        SDL_FreeSurface(icon);
+    }
+}
+#endif
+
 }  // namespace
 
 std::unique_ptr<Display> Display::Open(std::string& error) {
@@ -36,13 +59,18 @@ std::unique_ptr<Display> Display::Open(std::string& error) {
 
     // Full screen from creation: SDL then gives the window the display's
     // bounds before the X window exists, which works with no window manager.
-    const Uint32 flags =
-        SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_HIDDEN;
+    // In the taskbar and the task switcher like any other program: window
+    // managers leave a skip-taskbar window out of Alt+Tab, so a player who
+    // switched away could not switch back.
+    const Uint32 flags = SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
     SDL_Window* window = SDL_CreateWindow("", bounds.x, bounds.y, bounds.w, bounds.h, flags);
     if (window == nullptr) {
         error = SDL_GetError();
         return nullptr;
     }
+#ifndef _WIN32
+    SetIcon(window);
+#endif
     return std::unique_ptr<Display>(
         new Display(window, bounds.w, bounds.h, DisplayPixelsPerScreenPixel(bounds.h), refreshRate));
 }

@@ -1,5 +1,6 @@
 // The one window and what is on it. The window covers the whole desktop
-// from its creation, with no border, no title bar and no task-bar entry.
+// from its creation, with no border and no title bar, and has its icon in
+// the taskbar and the task switcher.
 // Painting is software into memory, and only the rectangles that changed
 // reach the window, so a frame where the ball moved costs a few hundred
 // pixels, not the screen.
