@@ -15,6 +15,7 @@
 #include "platform/sdl/display.h"
 #include "platform/sdl/keyboard.h"
 #include "platform/sdl/wave_decoder.h"
+#include "platform/sdl/x11_session.h"
 
 namespace kvelt::sdl {
 
@@ -259,10 +260,7 @@ void Backend::HandleEvents(Form& form) {
                 ended_ = true;
                 break;
             case SDL_WINDOWEVENT:
-                if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                    event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                    display_->Invalidate();
-                }
+                HandleWindowEvent(event.window.event);
                 break;
             case SDL_KEYMAPCHANGED:
             case SDL_SYSWMEVENT:
@@ -287,6 +285,26 @@ void Backend::HandleEvents(Form& form) {
             default:
                 break;
         }
+    }
+}
+
+void Backend::HandleWindowEvent(std::uint8_t what) {
+    switch (what) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            display_->Invalidate();
+            break;
+        // The screen saver is held off only while the game is in front:
+        // a player who has switched to another program may well walk away.
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            SDL_EnableScreenSaver();
+            ResumeScreenSaver(display_->Window());
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            SDL_DisableScreenSaver();
+            break;
+        default:
+            break;
     }
 }
 

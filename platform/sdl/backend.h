@@ -65,6 +65,7 @@ private:
     void ShowFirstFrame(Form& form);
     void WaitUntil(std::optional<Nanos> wake);
     void HandleEvents(Form& form);
+    void HandleWindowEvent(std::uint8_t what);
     void PresentWhenDue(const Form& form);
     void PresentNow(const Form& form);
 
