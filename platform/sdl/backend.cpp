@@ -135,6 +135,18 @@ bool PreferVisibleVideoDrivers() {
 #endif
 }
 
+// With no session bus named, libdbus would start one of its own through
+// dbus-launch, which writes under ~/.dbus and leaves a dbus-launch and a
+// dbus-daemon running after the game has ended. "disabled:" tells it not
+// to; a session bus that is named stays in use, for the screen-saver
+// inhibit.
+void KeepDBusFromLaunchingABus() {
+    const char* address = SDL_getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address == nullptr || *address == '\0') {
+        SDL_setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<Backend> Backend::Create(std::string& error) {
@@ -146,6 +158,7 @@ std::unique_ptr<Backend> Backend::Create(std::string& error) {
     // slider under it, as it would on any other control.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     const bool sessionNamed = PreferVisibleVideoDrivers();
+    KeepDBusFromLaunchingABus();
     // Video only here: audio comes up separately so that a missing sound
     // device does not stop the game. No joystick or controller subsystem,
     // with which SDL_WaitEventTimeout falls back to polling every millisecond.
