@@ -161,3 +161,117 @@ class DesktopTestCase(harness.GameTestCase):
     def setUp(self):
         super().setUp()
         self.addCleanup(set_layout, self.server, "us")
+
+
+def cardinals(display, window_id, name):
+    """A window property of 32-bit items as a list of ints, [] where unset."""
+    with _Xlib(display) as xlib:
+        x11 = xlib.x11
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XGetWindowProperty.argtypes = [
+            ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long, ctypes.c_int,
+            ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int),
+            ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
+        x11.XFree.argtypes = [ctypes.c_void_p]
+        atom = x11.XInternAtom(xlib.connection, name.encode(), 1)
+        if atom == 0:
+            return []
+        kind, size, count, after, data = (ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong(),
+                                          ctypes.c_void_p())
+        # AnyPropertyType, up to 16 MiB: the icon is the largest there is.
+        status = x11.XGetWindowProperty(xlib.connection, window_id, atom, 0, 1 << 22, 0, 0, ctypes.byref(kind),
+                                        ctypes.byref(size), ctypes.byref(count), ctypes.byref(after),
+                                        ctypes.byref(data))
+        if status != 0 or not data.value:
+            return []
+        try:
+            if size.value != 32:
+                raise RuntimeError(f"{name} has {size.value}-bit items, not 32")
+            # Xlib hands 32-bit items over as longs.
+            return list(ctypes.cast(data, ctypes.POINTER(ctypes.c_ulong))[:count.value])
+        finally:
+            x11.XFree(data)
+
+
+class _ScreenSaverInfo(ctypes.Structure):
+    _fields_ = [("window", ctypes.c_ulong), ("state", ctypes.c_int), ("kind", ctypes.c_int),
+                ("til_or_since", ctypes.c_ulong), ("idle", ctypes.c_ulong), ("eventMask", ctypes.c_ulong)]
+
+
+SCREEN_SAVER_ON = 1
+
+
+def set_screen_saver(display, timeout):
+    """The server's screen-saver timeout in seconds; 0 turns it off."""
+    with _Xlib(display) as xlib:
+        xlib.x11.XSetScreenSaver.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int,
+                                             ctypes.c_int]
+        xlib.x11.XSetScreenSaver(xlib.connection, timeout, 0, 1, 1)
+        xlib.x11.XSync(xlib.connection, 0)
+
+
+def screen_saver_state(display):
+    """The MIT-SCREEN-SAVER state: SCREEN_SAVER_ON while it runs."""
+    xss = _load("Xss")
+    with _Xlib(display) as xlib:
+        xlib.x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        xlib.x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        xss.XScreenSaverQueryInfo.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(_ScreenSaverInfo)]
+        info = _ScreenSaverInfo()
+        if not xss.XScreenSaverQueryInfo(xlib.connection, xlib.x11.XDefaultRootWindow(xlib.connection),
+                                         ctypes.byref(info)):
+            raise RuntimeError("the server has no MIT-SCREEN-SAVER extension")
+        return info.state
+
+
+class OtherProgram:
+    """Another program's window on the desktop (xlogo), at the top-left
+    corner, for the focus to go to."""
+
+    SIZE = 120
+
+    def __init__(self, server):
+        harness.require_tools("xlogo")
+        self.server = server
+        self.process = subprocess.Popen(
+            ["xlogo", "-geometry", f"{self.SIZE}x{self.SIZE}+0+0"], env=dict(os.environ, DISPLAY=server.display),
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            preexec_fn=harness._die_with_parent)
+        deadline = time.monotonic() + harness.WINDOW_TIMEOUT
+        self.window = None
+        while self.window is None:
+            found = [w for w, name, *_ in server.windows() if name == "xlogo"]
+            if found:
+                self.window = found[0]
+            elif time.monotonic() > deadline or self.process.poll() is not None:
+                self.stop()
+                raise RuntimeError("xlogo's window did not appear")
+            else:
+                time.sleep(0.05)
+
+    def stop(self):
+        harness._stop(self.process)
+
+
+def wait_active(server, window_id, timeout=5.0):
+    """Whether the window manager names the window active within `timeout`."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if active_window(server) == window_id:
+            return True
+        time.sleep(0.05)
+    return False
+
+
+def alt_tab(display):
+    """The window manager's own switch to the next window: Alt+Tab."""
+    alt, tab = keycode_of(display, "Alt_L"), keycode_of(display, "Tab")
+    with _Xlib(display) as xlib:
+        press = xlib.xtst.XTestFakeKeyEvent
+        for keycode, down in ((alt, 1), (tab, 1), (tab, 0)):
+            press(xlib.connection, keycode, down, 0)
+            xlib.x11.XSync(xlib.connection, 0)
+            time.sleep(0.05)
+        press(xlib.connection, alt, 0, 0)
+        xlib.x11.XSync(xlib.connection, 0)

@@ -232,7 +232,9 @@ class Game:
             run_env["SDL_DISKAUDIOFILE"] = self.capture_path
         else:
             run_env["SDL_AUDIODRIVER"] = "dummy"
+        # A value of None takes a variable out of the game's environment.
         run_env.update(env or {})
+        run_env = {k: v for k, v in run_env.items() if v is not None}
         self._stderr = open(self.stderr_path, "wb")
         self.started = time.monotonic()
         self.process = subprocess.Popen([self.executable], cwd=self.folder, env=run_env,
@@ -349,25 +351,28 @@ class Shot:
     @staticmethod
     def from_xwd(data, taken):
         # XWD: a big-endian header, a colour map, then the pixels in the
-        # image's own byte order. Xvfb at depth 24 gives 32-bit pixels.
+        # image's own byte order. Xvfb at depth 24 gives 32-bit pixels; xwd
+        # packs them in 24 bits when windows of other visuals (a 32-bit
+        # ARGB client) are on the screen.
         fields = struct.unpack(">25I", data[:100])
         (header_size, _version, pixmap_format, depth, width, height, _xoffset, byte_order,
          _unit, _bit_order, _pad, bits_per_pixel, bytes_per_line, _visual, red_mask, green_mask,
          blue_mask, _bits_per_rgb, _entries, ncolours) = fields[:20]
-        if pixmap_format != 2 or bits_per_pixel != 32 or depth != 24:
+        if pixmap_format != 2 or bits_per_pixel not in (24, 32) or depth != 24:
             raise ValueError(f"unexpected XWD image: format {pixmap_format}, depth {depth}, "
                              f"{bits_per_pixel} bits a pixel")
+        step = bits_per_pixel // 8
         start = header_size + 12 * ncolours
         pixels = data[start:start + bytes_per_line * height]
         if len(pixels) < bytes_per_line * height:
             raise ValueError("truncated XWD image")
-        if bytes_per_line != 4 * width:
-            pixels = b"".join(pixels[y * bytes_per_line:y * bytes_per_line + 4 * width] for y in range(height))
+        if bytes_per_line != step * width:
+            pixels = b"".join(pixels[y * bytes_per_line:y * bytes_per_line + step * width] for y in range(height))
 
         def plane(mask):
             shift = {0xFF: 0, 0xFF00: 8, 0xFF0000: 16, 0xFF000000: 24}[mask]
-            index = shift // 8 if byte_order == 0 else 3 - shift // 8
-            return pixels[index::4]
+            index = shift // 8 if byte_order == 0 else step - 1 - shift // 8
+            return pixels[index::step]
 
         return Shot(width, height, plane(red_mask), plane(green_mask), plane(blue_mask), taken)
 
