@@ -200,7 +200,6 @@ int Backend::Run(Form& form) {
     observer_->OnLoaded({display_->RefreshRate(), voice_->BufferFrames(), voice_->DeviceRate()});
     display_->SetCaption(form.Caption);
     ShowFirstFrame(form);
-    timers_.Start(form.Timers(), Now());
 
     while (!ended_) {
         std::optional<Nanos> wake = timers_.NextDue();
@@ -234,9 +233,12 @@ int Backend::Run(Form& form) {
 void Backend::ShowFirstFrame(Form& form) {
     display_->Show();
     PresentNow(form);
+    // The game starts with its first frame: the timers' first ticks are due
+    // one interval after it, however long the full-screen request below
+    // takes (where it blocks, the ticks catch up at once).
+    timers_.Start(form.Timers(), Now());
     // Full screen brings an exposure and a new window surface, so the whole
-    // frame goes up once more; that happens here, before the first tick,
-    // rather than in the frame of one.
+    // frame goes up once more, here rather than in the frame of a tick.
     display_->EnterFullScreen();
     HandleEvents(form);
     if (!ended_) {

@@ -10,6 +10,7 @@
 
 #include "platform/icon.h"
 #include "platform/sdl/screen_scale.h"
+#include "platform/sdl/x11_session.h"
 
 namespace kvelt::sdl {
 
@@ -108,15 +109,21 @@ float Display::ScreenHeightTwips() const {
 void Display::SetCaption(const std::string& caption) { SDL_SetWindowTitle(window_, caption.c_str()); }
 
 void Display::Show() {
-    // Not full screen while mapping: SDL 2.26 on X11 then waits up to
-    // 100 ms for a window manager to act on the request, all of it when
+    // Not full screen to SDL while mapping: SDL 2.26 on X11 then waits up
+    // to 100 ms for a window manager to act on the request, all of it when
     // there is none, and the first frame would wait with it. The window
-    // already has the display's bounds from its creation.
+    // already has the display's bounds from its creation; on X11 the
+    // window manager is asked for full screen through the window's state.
     SDL_SetWindowFullscreen(window_, 0);
+    fullScreenAtMap_ = AskFullScreenAtMap(window_);
     SDL_ShowWindow(window_);
 }
 
-void Display::EnterFullScreen() { SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP); }
+void Display::EnterFullScreen() {
+    if (!fullScreenAtMap_) {
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+}
 
 void Display::PaintCanvas(const Form& form) {
     canvas_.Fill(canvas_.Whole(), form.BackColor);

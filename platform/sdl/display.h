@@ -36,14 +36,16 @@ public:
     int RefreshRate() const { return refreshRate_; }
     SDL_Window* Window() const { return window_; }
 
-    // Maps the window, at the display's bounds it was created with. Called
-    // once, after Load; the first Present follows, then EnterFullScreen.
-    // The window manager's name for the window; set before Show.
+    // Maps the window, at the display's bounds it was created with, and on
+    // X11 already marked full screen for the window manager to honour.
+    // Called once, after Load; the first Present follows, then
+    // EnterFullScreen. The window manager's name for the window; set before
+    // Show.
     void SetCaption(const std::string& caption);
     void Show();
-    // Asks the window manager for full screen. SDL blocks here for up to
-    // 100 ms when there is no window manager to answer, so this comes after
-    // the first frame is up rather than before it.
+    // Asks for full screen where Show could not mark it. SDL blocks here for
+    // up to 100 ms when there is no window manager to answer, so this comes
+    // after the first frame is up rather than before it.
     void EnterFullScreen();
     // The screen lost the picture (window exposed, resized, or its surface
     // lost): the whole frame goes up again at the next Present.
@@ -74,6 +76,8 @@ private:
     bool repaint_ = true;
     // The frame is right but the screen may not show it.
     bool uploadWhole_ = true;
+    // Show marked the window full screen before mapping it.
+    bool fullScreenAtMap_ = false;
 
     // What the screen shows now, to compare the form against.
     Colour shownBackColor_;

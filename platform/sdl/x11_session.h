@@ -1,11 +1,18 @@
 // SPDX-License-Identifier: MIT
-// What the game asks of an X server that SDL 2 does not offer. Under other
-// video drivers these do nothing.
+// What the game asks of an X server that SDL 2 does not offer: a window that
+// is full screen from the moment it is mapped, and a screen saver that may
+// run again while another program is in front. Under other video drivers
+// these do nothing.
 #pragma once
 
 struct SDL_Window;
 
 namespace kvelt::sdl {
+
+// Marks a window that is not yet mapped as full screen, for the window
+// manager to honour as it maps it. Returns false where the window is not an
+// X11 one and so still needs SDL's own full-screen request.
+bool AskFullScreenAtMap(SDL_Window* window);
 
 // Called with SDL_EnableScreenSaver: lifts the X server's screen-saver
 // suspension that SDL 2 leaves in place wherever it had no D-Bus inhibit to
