@@ -167,6 +167,7 @@ std::unique_ptr<Backend> Backend::Create(std::string& error) {
                              : std::string("no display to open the window on: DISPLAY is not set");
         return nullptr;
     }
+    EndWhenDisplayGoesAway();
     std::unique_ptr<Display> display = Display::Open(error);
     if (!display) {
         SDL_Quit();

@@ -5,6 +5,8 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -22,6 +24,15 @@ namespace {
 bool X11WindowOf(SDL_Window* window, SDL_SysWMinfo& info) {
     SDL_VERSION(&info.version);
     return SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11;
+}
+
+// Xlib calls this once the connection is gone, and exits itself if it
+// returns. The game has nothing left to show, so it ends here, without
+// touching the display again or running exit handlers that might.
+int DisplayWentAway(::Display*) {
+    std::fputs("kvelt: the display went away: the connection to the X server broke\n", stderr);
+    std::fflush(stderr);
+    std::_Exit(1);
 }
 
 // The atoms of a window's _NET_WM_STATE as it is now.
@@ -86,11 +97,22 @@ void ResumeScreenSaver(SDL_Window* window) {
     }
 }
 
+void EndWhenDisplayGoesAway() {
+    // The handler is Xlib's, for every connection in the process: SDL's
+    // driver loads the same libX11 this program links.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && SDL_strcmp(driver, "x11") == 0) {
+        XSetIOErrorHandler(DisplayWentAway);
+    }
+}
+
 #else
 
 bool AskFullScreenAtMap(SDL_Window*) { return false; }
 
 void ResumeScreenSaver(SDL_Window*) {}
+
+void EndWhenDisplayGoesAway() {}
 
 #endif
 

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // What the game asks of an X server that SDL 2 does not offer: a window that
-// is full screen from the moment it is mapped, and a screen saver that may
-// run again while another program is in front. Under other video drivers
-// these do nothing.
+// is full screen from the moment it is mapped, a screen saver that may run
+// again while another program is in front, and a clear end when the
+// connection to the server breaks. Under other video drivers these do
+// nothing.
 #pragma once
 
 struct SDL_Window;
@@ -18,5 +19,9 @@ bool AskFullScreenAtMap(SDL_Window* window);
 // suspension that SDL 2 leaves in place wherever it had no D-Bus inhibit to
 // withdraw (no session bus, or no screen-saver service on it).
 void ResumeScreenSaver(SDL_Window* window);
+
+// From now on, a broken connection to the X server ends the program with
+// one line on stderr and a non-zero exit code, in place of Xlib's message.
+void EndWhenDisplayGoesAway();
 
 }  // namespace kvelt::sdl

@@ -1,9 +1,10 @@
 """Faults around the game: bad wave files, no sound device or one that
-fails mid-game, no display, and the keyboard focus going away and back.
+fails mid-game, no display or one that goes away, and the keyboard focus
+going away and back.
 
 Whatever goes wrong with sound, the game plays on silent, with no message
-and no window besides its own. Without a display it says so in one line and
-exits non-zero.
+and no window besides its own. Without a display, or when it goes away, it
+says so in one line and exits non-zero.
 """
 
 import os
@@ -245,6 +246,24 @@ class NoDisplay(unittest.TestCase):
                 self.assertEqual(len(lines), 1, f"one line on stderr: {lines!r}")
                 self.assertTrue(lines[0].startswith("kvelt: "), f"the line names the program: {lines[0]!r}")
                 print(f"\n{what}: exit {code}: {lines[0]}")
+
+
+class DisplayGoesAway(unittest.TestCase):
+    def test_one_line_and_non_zero_exit(self):
+        server = harness.XServer(320, 240)
+        self.addCleanup(server.stop)
+        game = harness.Game(server)
+        self.addCleanup(game.stop)
+        game.wait_window()
+        server.stop()
+        code = game.wait_exit(timeout=5.0)
+        lines = game.stderr().splitlines()
+        print(f"\nX server stopped under the game: exit {code}, stderr {lines!r}")
+        self.assertIsNotNone(code, "kvelt still runs 5 s after its X server went away")
+        self.assertNotEqual(code, 0, "exit code")
+        self.assertEqual(len(lines), 1, f"one line on stderr: {lines!r}")
+        self.assertTrue(lines[0].startswith("kvelt: ") and "display" in lines[0],
+                        f"the line names the program and the display: {lines[0]!r}")
 
 
 class Focus(harness.GameTestCase):
