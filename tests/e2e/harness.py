@@ -263,11 +263,12 @@ class Game:
         changes as the ball moves. Returns the first screenshot that shows
         the change.
 
-        The change matters: without a window manager SDL stalls for about
-        100 ms after the first frame while it waits for one to confirm full
-        screen. Input that arrives then is handled late, and a mouse press
-        that is handled together with the window's focus event is dropped
-        as the click that focused it."""
+        The change matters: until the ball has moved, start-up may still be
+        settling (where SDL's own full-screen request is made, it waits up
+        to 100 ms for a window manager to confirm it). Input that arrives
+        then is handled late, and a mouse press that is handled together
+        with the window's focus event is dropped as the click that focused
+        it."""
         deadline = time.monotonic() + timeout
         first = None
         while time.monotonic() < deadline:
