@@ -157,6 +157,9 @@ std::unique_ptr<Backend> Backend::Create(std::string& error) {
     // A click that brings the window back to the front also moves the
     // slider under it, as it would on any other control.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // The name the desktop shows for the game's screen-saver inhibit (and
+    // its sound stream) instead of "My SDL application".
+    SDL_SetHint(SDL_HINT_APP_NAME, "Kvelt");
     const bool sessionNamed = PreferVisibleVideoDrivers();
     KeepDBusFromLaunchingABus();
     // Video only here: audio comes up separately so that a missing sound
