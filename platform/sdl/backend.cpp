@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <thread>
 
 #include "platform/sdl/audio_voice.h"
 #include "platform/sdl/display.h"
+#include "platform/sdl/display_wait.h"
 #include "platform/sdl/keyboard.h"
 #include "platform/sdl/wave_decoder.h"
 #include "platform/sdl/x11_session.h"
@@ -21,7 +21,10 @@ namespace kvelt::sdl {
 
 namespace {
 
-using std::chrono::milliseconds;
+// SDL is asked for events at least this often even when the display has
+// sent nothing: a signal caught on another thread reaches its queue only
+// when it pumps.
+constexpr Nanos kPumpAtLeastEvery = std::chrono::milliseconds(100);
 
 Nanos CounterToNanos(Uint64 count) {
     static const Uint64 frequency = SDL_GetPerformanceFrequency();
@@ -189,6 +192,7 @@ std::unique_ptr<Backend> Backend::Create(std::string& error) {
 Backend::Backend(std::unique_ptr<Display> display, std::string programFolder)
     : display_(std::move(display)),
       keyboard_(std::make_unique<Keyboard>(display_->Window())),
+      wait_(std::make_unique<DisplayWait>(display_->Window())),
       programFolder_(std::move(programFolder)),
       framePeriod_(Nanos(1'000'000'000LL / display_->RefreshRate())) {}
 
@@ -211,8 +215,7 @@ int Backend::Run(Form& form) {
             const Nanos frameDue = lastPresent_ + framePeriod_;
             wake = wake ? std::min(*wake, frameDue) : frameDue;
         }
-        WaitUntil(wake);
-        HandleEvents(form);
+        HandleEvents(form, WaitUntil(wake));
         if (ended_) {
             break;
         }
@@ -244,36 +247,27 @@ void Backend::ShowFirstFrame(Form& form) {
     // Full screen brings an exposure and a new window surface, so the whole
     // frame goes up once more, here rather than in the frame of a tick.
     display_->EnterFullScreen();
-    HandleEvents(form);
+    HandleEvents(form, true);
     if (!ended_) {
         PresentNow(form);
     }
 }
 
-void Backend::WaitUntil(std::optional<Nanos> wake) {
-    if (!wake) {
-        SDL_WaitEvent(nullptr);
-        return;
-    }
-    Nanos remaining = *wake - Now();
-    // SDL waits in whole milliseconds and may wake a little late, so it
-    // waits for all but the last millisecond and a precise sleep does the
-    // rest. An event ends the wait at once.
-    if (remaining >= milliseconds(2)) {
-        const auto ms = std::chrono::duration_cast<milliseconds>(remaining).count() - 1;
-        if (SDL_WaitEventTimeout(nullptr, static_cast<int>(ms)) == 1) {
-            return;
-        }
-        remaining = *wake - Now();
-    }
-    if (remaining > Nanos::zero()) {
-        std::this_thread::sleep_for(remaining);
-    }
+bool Backend::WaitUntil(std::optional<Nanos> wake) {
+    const Nanos pumpDue = lastPump_ + kPumpAtLeastEvery;
+    const bool input = wait_->Wait((wake ? std::min(*wake, pumpDue) : pumpDue) - Now());
+    return input || Now() >= pumpDue;
 }
 
-void Backend::HandleEvents(Form& form) {
+void Backend::HandleEvents(Form& form, bool pump) {
+    if (pump) {
+        SDL_PumpEvents();
+        lastPump_ = Now();
+    }
+    // Taking events without pumping: SDL_PollEvent would read the socket
+    // again for each one.
     SDL_Event event;
-    while (!ended_ && SDL_PollEvent(&event) != 0) {
+    while (!ended_ && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
         switch (event.type) {
             case SDL_QUIT:
                 ended_ = true;

@@ -19,6 +19,7 @@ namespace kvelt::sdl {
 
 class AudioVoice;
 class Display;
+class DisplayWait;
 class Keyboard;
 
 class Backend final : public Services {
@@ -63,14 +64,16 @@ public:
 private:
     Backend(std::unique_ptr<Display> display, std::string programFolder);
     void ShowFirstFrame(Form& form);
-    void WaitUntil(std::optional<Nanos> wake);
-    void HandleEvents(Form& form);
+    // Returns whether SDL's events should be pumped.
+    bool WaitUntil(std::optional<Nanos> wake);
+    void HandleEvents(Form& form, bool pump);
     void HandleWindowEvent(std::uint8_t what);
     void PresentWhenDue(const Form& form);
     void PresentNow(const Form& form);
 
     std::unique_ptr<Display> display_;
     std::unique_ptr<Keyboard> keyboard_;
+    std::unique_ptr<DisplayWait> wait_;
     std::unique_ptr<AudioVoice> voice_;
     std::string programFolder_;
     SeededRandom random_;
@@ -79,6 +82,7 @@ private:
     SliderInput sliders_;
     Nanos framePeriod_{};
     Nanos lastPresent_{};
+    Nanos lastPump_{};
     LoopObserver unwatched_;
     LoopObserver* observer_ = &unwatched_;
 };
