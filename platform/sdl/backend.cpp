@@ -194,7 +194,7 @@ Backend::Backend(std::unique_ptr<Display> display, std::string programFolder)
       keyboard_(std::make_unique<Keyboard>(display_->Window())),
       wait_(std::make_unique<DisplayWait>(display_->Window())),
       programFolder_(std::move(programFolder)),
-      framePeriod_(Nanos(1'000'000'000LL / display_->RefreshRate())) {}
+      frames_{Nanos{}, Nanos(1'000'000'000LL / display_->RefreshRate())} {}
 
 Backend::~Backend() {
     voice_.reset();
@@ -208,11 +208,13 @@ int Backend::Run(Form& form) {
     observer_->OnLoaded({display_->RefreshRate(), voice_->BufferFrames(), voice_->DeviceRate()});
     display_->SetCaption(form.Caption);
     ShowFirstFrame(form);
+    // The refresh grid runs from start-up's last frame.
+    frames_.origin = lastPresent_;
 
     while (!ended_) {
         std::optional<Nanos> wake = timers_.NextDue();
         if (display_->Changed(form)) {
-            const Nanos frameDue = lastPresent_ + framePeriod_;
+            const Nanos frameDue = frames_.NextFrameAt(lastPresent_, Now());
             wake = wake ? std::min(*wake, frameDue) : frameDue;
         }
         HandleEvents(form, WaitUntil(wake));
@@ -322,15 +324,14 @@ void Backend::HandleWindowEvent(std::uint8_t what) {
 }
 
 void Backend::PresentWhenDue(const Form& form) {
-    // At most one frame per display refresh; a change that comes sooner is
-    // shown when the next frame is due.
-    if (Now() - lastPresent_ >= framePeriod_) {
+    const Nanos now = Now();
+    if (frames_.NextFrameAt(lastPresent_, now) <= now) {
         PresentNow(form);
     }
 }
 
 void Backend::PresentNow(const Form& form) {
-    // The frame rate is capped by when painting began.
+    // A frame belongs to the refresh in which painting began.
     const Nanos began = Now();
     if (display_->Present(form)) {
         lastPresent_ = began;

@@ -10,6 +10,7 @@
 
 #include "platform/form.h"
 #include "platform/random.h"
+#include "platform/sdl/frame_grid.h"
 #include "platform/sdl/loop_observer.h"
 #include "platform/sdl/slider_widget.h"
 #include "platform/services.h"
@@ -80,7 +81,7 @@ private:
     TimerQueue timers_;
     bool ended_ = false;
     SliderInput sliders_;
-    Nanos framePeriod_{};
+    FrameGrid frames_;
     Nanos lastPresent_{};
     Nanos lastPump_{};
     LoopObserver unwatched_;
