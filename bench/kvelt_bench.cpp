@@ -3,12 +3,13 @@
 // scenario and prints its figures, one "name value" line each, for
 // bench/run to gather.
 //
-//   kvelt_bench [--interval MS] [--seconds S] [--cpu-from S] [--hold-ball] [--log FILE]
+//   kvelt_bench [--interval MS] [--seconds S] [--cpu-from S] [--log FILE]
 //
-// --interval is set on Slider3 after Load, as a player would. --hold-ball
-// keeps the ball timer running with a tick that moves nothing: the loop's
-// cost when nothing on screen changes. KVELT_BENCH_LAUNCHED, CLOCK_REALTIME
-// in ns taken by the launcher just before exec, gives the start-up time.
+// --interval is the ball's interval the run waits for: the launcher sets it
+// with a click on Slider3, as a player would, and the run's seconds count
+// from when it is in force. KVELT_BENCH_LAUNCHED, CLOCK_REALTIME in ns
+// taken by the launcher just before exec, gives the start-up time;
+// KVELT_BENCH_SERVER_PID names the X server, whose CPU is counted too.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,8 +34,6 @@ bool ParseOptions(int argc, char** argv, kvelt::bench::RunOptions& options, std:
             options.seconds = std::atof(argv[++i]);
         } else if (arg == "--cpu-from" && hasValue) {
             options.cpuFrom = std::atof(argv[++i]);
-        } else if (arg == "--hold-ball") {
-            options.holdBall = true;
         } else if (arg == "--log" && hasValue) {
             logPath = argv[++i];
         } else {
@@ -69,10 +68,13 @@ int main(int argc, char** argv) {
     std::string logPath;
     if (!ParseOptions(argc, argv, options, logPath)) {
         std::fprintf(stderr,
-                     "usage: kvelt_bench [--interval 1..100] [--seconds S] [--cpu-from S] [--hold-ball] [--log FILE]\n");
+                     "usage: kvelt_bench [--interval 1..100] [--seconds S] [--cpu-from S] [--log FILE]\n");
         return 2;
     }
     const char* launched = std::getenv("KVELT_BENCH_LAUNCHED");
+    if (const char* server = std::getenv("KVELT_BENCH_SERVER_PID")) {
+        options.serverPid = std::atoi(server);
+    }
     try {
         std::string error;
         const auto backend = kvelt::sdl::Backend::Create(error);

@@ -10,7 +10,6 @@ namespace kvelt::bench {
 
 namespace {
 
-constexpr double kPaceSeconds = 10;
 constexpr double kMs = 1e6;  // ns in a millisecond
 // A gap this long between two ticks can only be the process stopped.
 constexpr std::int64_t kStopGap = 300'000'000;
@@ -49,31 +48,49 @@ public:
         return ticks;
     }
 
-    // Ticks a second over the first ten seconds (on CLOCK_MONOTONIC), as a
-    // share of what the interval asks for, and how far ticks ran from
-    // their due times. Only where the run was not stopped.
-    void Pace(const std::string& name, std::size_t timer, double intervalMs) {
+    // Ticks that ran, as a share of those due over the whole run on the
+    // wall clock, from `from` (when the interval came into force) to the
+    // log's end: a stall at the start, a dropped backlog or a slow clock
+    // shows here, where ticks counted between the first and the last one
+    // run would give the interval back whatever happened. And how far
+    // ticks ran from their due times.
+    void Pace(const std::string& name, std::size_t timer, double intervalMs, std::int64_t from) {
         const auto ticks = TicksOf(timer);
-        if (ticks.size() < 2) {
+        const std::int64_t until = log_.back().at;
+        if (ticks.size() < 2 || until <= from) {
             return;
         }
-        const std::int64_t from = ticks.front()->monotonic;
-        const std::int64_t until = from + static_cast<std::int64_t>(kPaceSeconds * 1e9);
         std::size_t n = 0;
-        std::int64_t last = from;
         std::vector<double> late;
         for (const Entry* tick : ticks) {
-            if (tick->monotonic > until) {
-                break;
+            if (tick->at > from) {
+                ++n;
+                late.push_back(std::abs(double(tick->at - tick->value)) / kMs);
             }
-            ++n;
-            last = tick->monotonic;
-            late.push_back(std::abs(double(tick->at - tick->value)) / kMs);
         }
-        const double perSecond = double(n - 1) / (double(last - from) * 1e-9);
-        Add(name + "_rate_ratio", perSecond / (1000.0 / intervalMs));
+        Add(name + "_rate_ratio", double(n) / (double(until - from) / kMs / intervalMs));
         Add(name + "_late_p99_ms", Percentile(late, 0.99));
         Add(name + "_late_max_ms", Max(late));
+    }
+
+    // From a ball tick's due time to the end of the first frame after it,
+    // when its change has reached the X server: what a player waits for.
+    void OnScreen(std::size_t timer, std::int64_t from) {
+        std::vector<double> late;
+        std::int64_t due = -1;
+        for (const Entry& e : log_) {
+            if (e.event == Event::Tick && e.detail == timer && e.at > from) {
+                due = due < 0 ? e.value : due;
+            } else if (e.event == Event::Present && due >= 0) {
+                // Every tick since the last frame waits for this one; the
+                // first of them waits longest.
+                late.push_back(double(e.at - due) / kMs);
+                due = -1;
+            }
+        }
+        Add("ball_screen_late_p99_ms", Percentile(late, 0.99));
+        Add("ball_screen_late_max_ms", Max(late));
+        Add("screen_late_bound_ms", 1000.0 / recorder_.Setup().refreshRate + 2);
     }
 
     // Frames from the first tick on: before it the screen may need the
@@ -205,14 +222,27 @@ public:
         if (start.micros < 0 || end.micros < 0 || end.at <= start.at) {
             return;
         }
-        Add("cpu_percent", 100.0 * double(end.micros - start.micros) * 1e3 / double(end.at - start.at));
+        const double window = double(end.at - start.at) * 1e-3;
+        Add("cpu_percent", 100.0 * double(end.micros - start.micros) / window);
+        if (start.serverMicros >= 0 && end.serverMicros >= 0) {
+            const double server = 100.0 * double(end.serverMicros - start.serverMicros) / window;
+            Add("cpu_server_percent", server);
+            Add("cpu_with_server_percent", 100.0 * double(end.micros - start.micros) / window + server);
+        }
         Add("cpu_window_s", double(end.at - start.at) * 1e-9);
     }
 
     // After a stop: how much of the backlog was run, how soon ticks were
     // back on their due times, and whether the schedule kept its phase.
-    void Stop(const std::string& name, std::size_t timer, double intervalMs) {
-        const auto ticks = TicksOf(timer);
+    // Ticks due before `from` ran at the design interval, before the click
+    // that set the run's.
+    void Stop(const std::string& name, std::size_t timer, double intervalMs, std::int64_t from) {
+        std::vector<const Entry*> ticks;
+        for (const Entry* tick : TicksOf(timer)) {
+            if (tick->value > from) {
+                ticks.push_back(tick);
+            }
+        }
         std::size_t resume = 0;
         for (std::size_t i = 1; i < ticks.size(); ++i) {
             if (ticks[i]->monotonic - ticks[i - 1]->monotonic > kStopGap) {
@@ -294,7 +324,6 @@ std::vector<Figure> FiguresOf(const LoopRecorder& recorder, const RunOptions& op
     if (launchedRealtime > 0 && recorder.FirstFrameRealtime() > 0) {
         figures.Add("startup_ms", double(recorder.FirstFrameRealtime() - launchedRealtime) / kMs);
     }
-    const double ballMs = options.holdBall ? 0 : options.interval;
     bool stopped = false;
     std::int64_t previousTick = -1;
     for (const Entry& e : recorder.Log()) {
@@ -304,13 +333,14 @@ std::vector<Figure> FiguresOf(const LoopRecorder& recorder, const RunOptions& op
         }
     }
     if (stopped) {
-        figures.Stop("ball", recorder.BallTimer(), options.interval);
-        figures.Stop("bat", recorder.BatTimer(), 20);
+        figures.Stop("ball", recorder.BallTimer(), options.interval, recorder.PacedFrom());
+        figures.Stop("bat", recorder.BatTimer(), 20, recorder.PacedFrom());
     } else {
-        if (ballMs > 0) {
-            figures.Pace("ball", recorder.BallTimer(), ballMs);
+        if (recorder.PacedFrom() >= 0) {
+            figures.Pace("ball", recorder.BallTimer(), options.interval, recorder.PacedFrom());
+            figures.OnScreen(recorder.BallTimer(), recorder.PacedFrom());
+            figures.Pace("bat", recorder.BatTimer(), 20, recorder.PacedFrom());
         }
-        figures.Pace("bat", recorder.BatTimer(), 20);
         figures.Frames();
         figures.Cpu();
         figures.Allocations();

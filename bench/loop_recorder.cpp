@@ -1,9 +1,12 @@
 // The loop recorder: an in-memory log written on the game's thread.
 #include "bench/loop_recorder.h"
 
+#include <fcntl.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -24,6 +27,36 @@ std::int64_t CpuMicros() {
     getrusage(RUSAGE_SELF, &usage);
     const auto micros = [](const timeval& t) { return std::int64_t{t.tv_sec} * 1'000'000 + t.tv_usec; };
     return micros(usage.ru_utime) + micros(usage.ru_stime);
+}
+
+// User and system time of another process, all its threads, from
+// /proc/PID/stat, read without touching the heap: clock ticks, so to 10 ms.
+std::int64_t ProcessCpuMicros(int pid) {
+    if (pid <= 0) {
+        return -1;
+    }
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
+    const int fd = open(path, O_RDONLY);
+    if (fd < 0) {
+        return -1;
+    }
+    char text[1024];
+    const ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (n <= 0) {
+        return -1;
+    }
+    text[n] = '\0';
+    // The command name may hold spaces; the fields after it do not.
+    const char* field = std::strrchr(text, ')');
+    long long utime = 0;
+    long long stime = 0;
+    if (field == nullptr || std::sscanf(field + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lld %lld", &utime,
+                                        &stime) != 2) {
+        return -1;
+    }
+    return (utime + stime) * 1'000'000 / sysconf(_SC_CLK_TCK);
 }
 
 // Room for every event of the run with a wide margin: ticks of both timers,
@@ -98,6 +131,7 @@ std::int64_t LoopRecorder::ScreenDigest() const {
 void LoopRecorder::MarkCpu(CpuMark& mark, Nanos now) {
     mark.at = now.count();
     mark.micros = CpuMicros();
+    mark.serverMicros = ProcessCpuMicros(options_.serverPid);
 }
 
 // The handler runs as bound; around it, the allocations it makes are put
@@ -118,11 +152,6 @@ void LoopRecorder::CountTickAllocations(Timer& timer) {
 
 void LoopRecorder::OnLoaded(const sdl::LoopSetup& setup) {
     setup_ = setup;
-    // As a player would drag the slider once the window is up.
-    form_.Slider3.SetValue(options_.interval);
-    if (options_.holdBall) {
-        form_.Timer2.Tick = nullptr;
-    }
     CountTickAllocations(form_.Timer1);
     CountTickAllocations(form_.Timer2);
 }
@@ -136,7 +165,16 @@ void LoopRecorder::OnTick(std::size_t timer, Nanos due, Nanos now) {
     if (ending_) {
         return;
     }
-    const double played = double(now.count() - firstFrame_) * 1e-9;
+    if (pacedFrom_ < 0 && timer == ballTimer_ && form_.Timer2.Interval() == options_.interval) {
+        pacedFrom_ = due.count() - std::int64_t{options_.interval} * 1'000'000;
+    }
+    // A click that never came must not keep the run going for ever.
+    if (pacedFrom_ < 0 && firstFrame_ >= 0 && now.count() - firstFrame_ > 10'000'000'000) {
+        ending_ = true;
+        backend_.End();
+        return;
+    }
+    const double played = pacedFrom_ < 0 ? -1 : double(now.count() - pacedFrom_) * 1e-9;
     if (cpuStart_.micros < 0 && played >= options_.cpuFrom) {
         MarkCpu(cpuStart_, now);
     }

@@ -37,16 +37,18 @@ struct Entry {
 };
 
 struct RunOptions {
-    std::int32_t interval = 40;  // Slider3's value, set after Load
-    double seconds = 10;         // of play, from the first frame
+    std::int32_t interval = 40;  // the ball's interval the run waits for
+    double seconds = 10;         // of play, from when the interval is in force
     double cpuFrom = 1;          // the CPU window, seconds of play
-    bool holdBall = false;       // the ball timer runs but moves nothing
+    int serverPid = 0;           // the X server's, whose CPU is counted too
 };
 
-// CPU time of the whole process (all threads) at one moment of the run.
+// CPU time at one moment of the run: the whole process (all threads), and
+// the X server, which draws every frame the game sends it.
 struct CpuMark {
     std::int64_t at = 0;
     std::int64_t micros = -1;
+    std::int64_t serverMicros = -1;
 };
 
 class LoopRecorder final : public sdl::LoopObserver {
@@ -66,6 +68,9 @@ public:
     const sdl::LoopSetup& Setup() const { return setup_; }
     std::size_t BallTimer() const { return ballTimer_; }
     std::size_t BatTimer() const { return batTimer_; }
+    // When the ball's interval asked for came into force: its timer's
+    // countdown restarted here. -1 while it has not.
+    std::int64_t PacedFrom() const { return pacedFrom_; }
     CpuMark CpuStart() const { return cpuStart_; }
     CpuMark CpuEnd() const { return cpuEnd_; }
     // CLOCK_REALTIME of the first frame, to set against the launch time.
@@ -87,6 +92,7 @@ private:
     std::vector<Entry> log_;
     bool overflowed_ = false;
     std::int64_t firstFrame_ = -1;
+    std::int64_t pacedFrom_ = -1;
     std::int64_t firstFrameRealtime_ = 0;
     CpuMark cpuStart_;
     CpuMark cpuEnd_;
