@@ -115,6 +115,14 @@ void PreferAudioDrivers() {
 // back to its offscreen driver and run a game nobody can see. A driver named
 // in SDL_VIDEODRIVER still wins, as SDL documents. Returns whether any
 // desktop session is named in the environment at all.
+//
+// X11 first, also on a Wayland desktop that offers XWayland: there the
+// frame is the window's own surface and only the dirty rectangles travel,
+// while SDL 2.26's Wayland driver has no such surface and every frame is
+// drawn whole through OpenGL. Under weston with software GL at the start-up
+// ball interval the game took about 2 % of a core on XWayland and 50 % as
+// a Wayland client. Wayland is next, for a desktop without XWayland, or
+// when the X server named cannot be reached.
 bool PreferVisibleVideoDrivers() {
 #ifdef _WIN32
     // One desktop, and SDL's own driver for it: nothing to prefer, and no
@@ -122,15 +130,15 @@ bool PreferVisibleVideoDrivers() {
     return true;
 #else
     std::string drivers;
+    const bool x11 = SDL_getenv("DISPLAY") != nullptr;
     // Without its runtime folder the Wayland library cannot connect, and it
     // says so on stderr itself.
     const bool wayland = SDL_getenv("WAYLAND_DISPLAY") != nullptr && SDL_getenv("XDG_RUNTIME_DIR") != nullptr;
-    const bool x11 = SDL_getenv("DISPLAY") != nullptr;
-    if (wayland) {
-        drivers += "wayland,";
-    }
     if (x11) {
         drivers += "x11,";
+    }
+    if (wayland) {
+        drivers += "wayland,";
     }
     drivers += "KMSDRM";
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
@@ -153,10 +161,15 @@ void KeepDBusFromLaunchingABus() {
 }  // namespace
 
 std::unique_ptr<Backend> Backend::Create(std::string& error) {
-    // The X11 framebuffer rather than an OpenGL texture: only small dirty
-    // rectangles are shown each frame, and a software GL would cost far
-    // more than the copy.
+    // The X11 framebuffer rather than SDL's emulation of one through an
+    // OpenGL texture, which uploads the whole frame every time: only small
+    // dirty rectangles are shown each frame. Where there is no framebuffer
+    // (Wayland) the display draws through a texture of its own.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // A borderless full-screen window needs no decorations, so not the
+    // library that draws them on compositors that do not, nor its complaint
+    // on stderr where it finds no plug-in.
+    SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
     // A click that brings the window back to the front also moves the
     // slider under it, as it would on any other control.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
@@ -293,8 +306,15 @@ void Backend::HandleEvents(Form& form, bool pump) {
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
+                display_->ToFrame(event.button.x, event.button.y);
+                sliders_.HandleMouse(form, display_->Scale(), event);
+                break;
             case SDL_MOUSEMOTION:
+                display_->ToFrame(event.motion.x, event.motion.y);
+                sliders_.HandleMouse(form, display_->Scale(), event);
+                break;
             case SDL_MOUSEWHEEL:
+                display_->ToFrame(event.wheel.mouseX, event.wheel.mouseY);
                 sliders_.HandleMouse(form, display_->Scale(), event);
                 break;
             default:
@@ -306,8 +326,14 @@ void Backend::HandleEvents(Form& form, bool pump) {
 void Backend::HandleWindowEvent(std::uint8_t what) {
     switch (what) {
         case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
             display_->Invalidate();
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            display_->Resized();
+            display_->WindowPlaced();
+            break;
+        case SDL_WINDOWEVENT_MOVED:
+            display_->WindowPlaced();
             break;
         // The screen saver is held off only while the game is in front:
         // a player who has switched to another program may well walk away.

@@ -1,10 +1,12 @@
 // The window and its frame: what changed on the form since the last frame,
-// repainted in memory and sent up as a few small rectangles.
+// repainted straight into the window's pixels and sent up as a few small
+// rectangles.
 #include "platform/sdl/display.h"
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -17,6 +19,8 @@ namespace kvelt::sdl {
 namespace {
 
 constexpr int kDefaultRefreshRate = 60;
+// Around a frame that no longer fills the window.
+constexpr Colour kMargin{0, 0, 0};
 
 // Two boxes far apart are cheaper as two rectangles than as the one that
 // spans them (a re-serve moves the ball across the screen).
@@ -62,8 +66,13 @@ std::unique_ptr<Display> Display::Open(std::string& error) {
     // bounds before the X window exists, which works with no window manager.
     // In the taskbar and the task switcher like any other program: window
     // managers leave a skip-taskbar window out of Alt+Tab, so a player who
-    // switched away could not switch back.
-    const Uint32 flags = SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
+    // switched away could not switch back. High-DPI: on a scaled Wayland
+    // output the window has the output's real pixels, not a scaled-up
+    // picture. Resizable, though it has no border to drag: SDL otherwise
+    // pins its size in the window manager's hints, and a window manager
+    // could not fit it to a screen that changes size.
+    const Uint32 flags = SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN |
+                         SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
     SDL_Window* window = SDL_CreateWindow("", bounds.x, bounds.y, bounds.w, bounds.h, flags);
     if (window == nullptr) {
         error = SDL_GetError();
@@ -72,39 +81,41 @@ std::unique_ptr<Display> Display::Open(std::string& error) {
 #ifndef _WIN32
     SetIcon(window);
 #endif
-    return std::unique_ptr<Display>(
-        new Display(window, bounds.w, bounds.h, DisplayPixelsPerScreenPixel(bounds.h), refreshRate));
+    std::unique_ptr<FrameTarget> target = FrameTarget::For(window, error);
+    if (target && target->Begin() == FrameTarget::Pixels::Lost) {
+        error = std::string("the window has no pixels to draw in: ") + SDL_GetError();
+        target.reset();
+    }
+    if (!target) {
+        SDL_DestroyWindow(window);
+        return nullptr;
+    }
+    const int width = target->Width();
+    const int height = target->Height();
+    return std::unique_ptr<Display>(new Display(window, std::move(target), width, height, refreshRate));
 }
 
-Display::Display(SDL_Window* window, int width, int height, double factor, int refreshRate)
+Display::Display(SDL_Window* window, std::unique_ptr<FrameTarget> target, int width, int height, int refreshRate)
     : window_(window),
+      target_(std::move(target)),
       width_(width),
       height_(height),
-      scale_(factor),
+      zoom_(DisplayPixelsPerScreenPixel(height)),
       refreshRate_(refreshRate),
-      canvas_(width, height),
-      frame_(width, height) {
-    frameSurface_ = SDL_CreateRGBSurfaceWithFormatFrom(frame_.Pixels(), width, height, 32, width * 4,
-                                                       SDL_PIXELFORMAT_RGB888);
-    if (frameSurface_ != nullptr) {
-        SDL_SetSurfaceBlendMode(frameSurface_, SDL_BLENDMODE_NONE);
-    }
+      scale_(zoom_) {
+    Fit(width, height);
     dirty_.reserve(32);
-    dirtyRects_.reserve(32);
+    shown_.reserve(32);
 }
 
 Display::~Display() {
-    SDL_FreeSurface(frameSurface_);
+    target_.reset();
     SDL_DestroyWindow(window_);
 }
 
-float Display::ScreenWidthTwips() const {
-    return static_cast<float>(width_ * kTwipsPerPixel / scale_.Factor());
-}
+float Display::ScreenWidthTwips() const { return static_cast<float>(width_ * kTwipsPerPixel / zoom_); }
 
-float Display::ScreenHeightTwips() const {
-    return static_cast<float>(height_ * kTwipsPerPixel / scale_.Factor());
-}
+float Display::ScreenHeightTwips() const { return static_cast<float>(height_ * kTwipsPerPixel / zoom_); }
 
 void Display::SetCaption(const std::string& caption) { SDL_SetWindowTitle(window_, caption.c_str()); }
 
@@ -120,33 +131,85 @@ void Display::Show() {
 }
 
 void Display::EnterFullScreen() {
+    --fullScreenRequests_;
     if (!fullScreenAtMap_) {
         SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
 }
 
-void Display::PaintCanvas(const Form& form) {
-    canvas_.Fill(canvas_.Whole(), form.BackColor);
-    for (const CanvasLine& line : form.CanvasLines()) {
-        canvas_.Line(line, scale_);
+void Display::WindowPlaced() {
+    if (fullScreenRequests_ <= 0 || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
+        return;
     }
-    shownBackColor_ = form.BackColor;
-    shownLines_ = form.CanvasLines().size();
+    SDL_Rect bounds;
+    SDL_Rect window;
+    const int index = SDL_GetWindowDisplayIndex(window_);
+    if (index < 0 || SDL_GetDisplayBounds(index, &bounds) != 0) {
+        return;
+    }
+    SDL_GetWindowPosition(window_, &window.x, &window.y);
+    SDL_GetWindowSize(window_, &window.w, &window.h);
+    if (window.x > bounds.x || window.y > bounds.y || window.x + window.w < bounds.x + bounds.w ||
+        window.y + window.h < bounds.y + bounds.h) {
+        // SDL holds the window as full screen already: only leaving and
+        // entering again sends a new request.
+        SDL_SetWindowFullscreen(window_, 0);
+        EnterFullScreen();
+    }
 }
 
-void Display::Repaint(const Form& form, const PixelRect& area) {
-    frame_.CopyFrom(canvas_, area);
+void Display::Fit(int targetWidth, int targetHeight) {
+    // The game's screen keeps the size start-up read; only how large it is
+    // drawn follows the window.
+    const double fit = std::min(double(targetWidth) / width_, double(targetHeight) / height_);
+    const int w = std::min(targetWidth, static_cast<int>(std::lround(width_ * fit)));
+    const int h = std::min(targetHeight, static_cast<int>(std::lround(height_ * fit)));
+    scale_ = PixelScale(zoom_ * fit);
+    frame_ = {(targetWidth - w) / 2, (targetHeight - h) / 2, w, h};
+    targetWidth_ = targetWidth;
+    targetHeight_ = targetHeight;
+}
+
+void Display::ToFrame(int& x, int& y) const {
+    int points = 0;
+    int pointsHigh = 0;
+    SDL_GetWindowSize(window_, &points, &pointsHigh);
+    if (points > 0 && pointsHigh > 0) {
+        x = static_cast<int>(std::floor((x + 0.5) * targetWidth_ / points));
+        y = static_cast<int>(std::floor((y + 0.5) * targetHeight_ / pointsHigh));
+    }
+    x -= frame_.x;
+    y -= frame_.y;
+}
+
+void Display::Repaint(const Form& form, Picture& picture, const PixelRect& area) {
+    // The canvas is only the back colour and the lines drawn on it, so it is
+    // drawn again beneath each repainted area rather than kept in a copy.
+    picture.Fill(area, area, form.BackColor);
+    for (const CanvasLine& line : form.CanvasLines()) {
+        picture.Line(line, scale_, area);
+    }
     for (const Shape* shape : form.Shapes()) {
         if (!Intersect(BoundsOf(*shape, scale_), area).Empty()) {
-            frame_.Paint(*shape, scale_, area);
+            picture.Paint(*shape, scale_, area);
         }
     }
     for (const Slider* slider : form.Sliders()) {
         const SliderLook look = SliderLook::Of(*slider);
         if (!Intersect(BoundsOf(look, scale_), area).Empty()) {
-            PaintSlider(frame_, look, scale_, area);
+            PaintSlider(picture, look, scale_, area);
         }
     }
+}
+
+void Display::PaintWhole(const Form& form) {
+    const PixelRect target{-frame_.x, -frame_.y, targetWidth_, targetHeight_};
+    Picture picture = target_->Open(target, frame_.x, frame_.y);
+    if (frame_.w != targetWidth_ || frame_.h != targetHeight_) {
+        picture.Fill(target, target, kMargin);
+    }
+    Repaint(form, picture, {0, 0, frame_.w, frame_.h});
+    target_->Close();
 }
 
 void Display::AddDirty(const PixelRect& before, const PixelRect& after) {
@@ -164,7 +227,7 @@ bool Display::NeedsWhole(const Form& form) const {
 }
 
 bool Display::Changed(const Form& form) const {
-    if (uploadWhole_ || NeedsWhole(form)) {
+    if (showWhole_ || NeedsWhole(form)) {
         return true;
     }
     for (std::size_t i = 0; i < shownShapes_.size(); ++i) {
@@ -180,73 +243,78 @@ bool Display::Changed(const Form& form) const {
     return false;
 }
 
+void Display::Remember(const Form& form) {
+    shownBackColor_ = form.BackColor;
+    shownLines_ = form.CanvasLines().size();
+    shownShapes_.clear();
+    shownSliders_.clear();
+    for (const Shape* shape : form.Shapes()) {
+        shownShapes_.push_back(*shape);
+    }
+    for (const Slider* slider : form.Sliders()) {
+        shownSliders_.push_back(SliderLook::Of(*slider));
+    }
+}
+
+void Display::FindDirty(const Form& form) {
+    dirty_.clear();
+    for (std::size_t i = 0; i < shownShapes_.size(); ++i) {
+        const Shape& now = *form.Shapes()[i];
+        if (!(now == shownShapes_[i])) {
+            AddDirty(BoundsOf(shownShapes_[i], scale_), BoundsOf(now, scale_));
+            shownShapes_[i] = now;
+        }
+    }
+    for (std::size_t i = 0; i < shownSliders_.size(); ++i) {
+        const SliderLook now = SliderLook::Of(*form.Sliders()[i]);
+        if (!(now == shownSliders_[i])) {
+            AddDirty(BoundsOf(shownSliders_[i], scale_), BoundsOf(now, scale_));
+            shownSliders_[i] = now;
+        }
+    }
+}
+
 bool Display::Present(const Form& form) {
     if (!Changed(form)) {
         return false;
     }
-    const bool whole = NeedsWhole(form);
-    dirty_.clear();
-    if (whole) {
+    const FrameTarget::Pixels pixels = target_->Begin();
+    if (pixels == FrameTarget::Pixels::Lost) {
+        return false;
+    }
+    if (pixels == FrameTarget::Pixels::Fresh || target_->Width() != targetWidth_ ||
+        target_->Height() != targetHeight_) {
+        Fit(target_->Width(), target_->Height());
+        repaint_ = true;
+    }
+    const PixelRect whole{0, 0, targetWidth_, targetHeight_};
+    shown_.clear();
+    if (NeedsWhole(form)) {
         repaint_ = false;
-        PaintCanvas(form);
-        Repaint(form, frame_.Whole());
-        shownShapes_.clear();
-        shownSliders_.clear();
-        for (const Shape* shape : form.Shapes()) {
-            shownShapes_.push_back(*shape);
-        }
-        for (const Slider* slider : form.Sliders()) {
-            shownSliders_.push_back(SliderLook::Of(*slider));
-        }
+        PaintWhole(form);
+        Remember(form);
+        shown_.push_back(whole);
     } else {
-        for (std::size_t i = 0; i < shownShapes_.size(); ++i) {
-            const Shape& now = *form.Shapes()[i];
-            if (!(now == shownShapes_[i])) {
-                AddDirty(BoundsOf(shownShapes_[i], scale_), BoundsOf(now, scale_));
-                shownShapes_[i] = now;
+        FindDirty(form);
+        const PixelRect inside{0, 0, frame_.w, frame_.h};
+        for (const PixelRect& dirty : dirty_) {
+            const PixelRect area = Intersect(dirty, inside);
+            if (area.Empty()) {
+                continue;
             }
+            Picture picture = target_->Open(area, frame_.x, frame_.y);
+            Repaint(form, picture, area);
+            target_->Close();
+            shown_.push_back({area.x + frame_.x, area.y + frame_.y, area.w, area.h});
         }
-        for (std::size_t i = 0; i < shownSliders_.size(); ++i) {
-            const SliderLook now = SliderLook::Of(*form.Sliders()[i]);
-            if (!(now == shownSliders_[i])) {
-                AddDirty(BoundsOf(shownSliders_[i], scale_), BoundsOf(now, scale_));
-                shownSliders_[i] = now;
-            }
-        }
-        for (const PixelRect& area : dirty_) {
-            Repaint(form, area);
+        if (showWhole_) {
+            shown_.assign(1, whole);
         }
     }
     // A frame that did not reach the screen goes up whole next time; the
-    // picture in memory is already right.
-    uploadWhole_ = !Blit(whole || uploadWhole_);
+    // pixels are already right.
+    showWhole_ = !target_->Show(shown_);
     return true;
-}
-
-bool Display::Blit(bool whole) {
-    SDL_Surface* target = SDL_GetWindowSurface(window_);
-    if (target == nullptr || frameSurface_ == nullptr) {
-        return false;
-    }
-    const PixelRect reach{0, 0, std::min(width_, target->w), std::min(height_, target->h)};
-    dirtyRects_.clear();
-    if (whole) {
-        dirty_.assign(1, reach);
-    }
-    for (const PixelRect& area : dirty_) {
-        const PixelRect clipped = Intersect(area, reach);
-        if (clipped.Empty()) {
-            continue;
-        }
-        SDL_Rect rect{clipped.x, clipped.y, clipped.w, clipped.h};
-        SDL_Rect to = rect;
-        SDL_BlitSurface(frameSurface_, &rect, target, &to);
-        dirtyRects_.push_back(rect);
-    }
-    if (dirtyRects_.empty()) {
-        return true;
-    }
-    return SDL_UpdateWindowSurfaceRects(window_, dirtyRects_.data(), static_cast<int>(dirtyRects_.size())) == 0;
 }
 
 }  // namespace kvelt::sdl

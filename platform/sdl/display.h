@@ -1,9 +1,14 @@
 // The one window and what is on it. The window covers the whole desktop
 // from its creation, with no border and no title bar, and has its icon in
 // the taskbar and the task switcher.
-// Painting is software into memory, and only the rectangles that changed
-// reach the window, so a frame where the ball moved costs a few hundred
-// pixels, not the screen.
+// Painting is software, straight into the window's pixels (frame_target.h),
+// and only the rectangles that changed are repainted and sent up, so a frame
+// where the ball moved costs a few hundred pixels, not the screen.
+//
+// The screen is read once, at start-up: its size in twips, and the pixel
+// scale the frame is painted at. A window that later changes size (a new
+// resolution, another monitor) shows the same frame scaled to fit, its
+// proportions kept, centred on black.
 #pragma once
 
 #include <memory>
@@ -11,11 +16,10 @@
 #include <vector>
 
 #include "platform/form.h"
+#include "platform/sdl/frame_target.h"
 #include "platform/sdl/picture.h"
 #include "platform/sdl/slider_widget.h"
 
-struct SDL_Rect;
-struct SDL_Surface;
 struct SDL_Window;
 
 namespace kvelt::sdl {
@@ -32,6 +36,7 @@ public:
     // The screen as the game sees it, in twips.
     float ScreenWidthTwips() const;
     float ScreenHeightTwips() const;
+    // Twips to the frame's pixels as the window now shows them.
     const PixelScale& Scale() const { return scale_; }
     int RefreshRate() const { return refreshRate_; }
     SDL_Window* Window() const { return window_; }
@@ -47,35 +52,56 @@ public:
     // up to 100 ms when there is no window manager to answer, so this comes
     // after the first frame is up rather than before it.
     void EnterFullScreen();
-    // The screen lost the picture (window exposed, resized, or its surface
-    // lost): the whole frame goes up again at the next Present.
-    void Invalidate() { uploadWhole_ = true; }
+    // The window manager moved or sized the window: if it has not made it
+    // cover the display, asks again. XWayland's window manager in weston
+    // now and then places a window that asked for full screen while it was
+    // being mapped as an ordinary one; a second request is heeded.
+    void WindowPlaced();
+    // The screen lost the picture (window exposed): the whole frame goes up
+    // again at the next Present.
+    void Invalidate() { showWhole_ = true; }
+    // The window changed size: its pixels may be new ones, even at the same
+    // size and address (Windows, Wine), so the next Present paints them all,
+    // fitted to the window as it is then.
+    void Resized() { repaint_ = true; }
     // Paints and shows what changed on the form since the last call. Returns
     // whether anything reached the screen.
     bool Present(const Form& form);
     // Whether Present would have anything to show.
     bool Changed(const Form& form) const;
+    // A point of a mouse event, in the window's coordinates, in the frame's
+    // pixels.
+    void ToFrame(int& x, int& y) const;
 
 private:
-    Display(SDL_Window* window, int width, int height, double factor, int refreshRate);
+    Display(SDL_Window* window, std::unique_ptr<FrameTarget> target, int width, int height, int refreshRate);
+    void Fit(int targetWidth, int targetHeight);
     bool NeedsWhole(const Form& form) const;
-    void PaintCanvas(const Form& form);
-    void Repaint(const Form& form, const PixelRect& area);
+    void PaintWhole(const Form& form);
+    void Repaint(const Form& form, Picture& picture, const PixelRect& area);
     void AddDirty(const PixelRect& before, const PixelRect& after);
-    bool Blit(bool whole);
+    void FindDirty(const Form& form);
+    void Remember(const Form& form);
 
     SDL_Window* window_;
+    std::unique_ptr<FrameTarget> target_;
+    // The frame's size in pixels at start-up, which sets the game's screen.
     int width_;
     int height_;
-    PixelScale scale_;
+    double zoom_;
     int refreshRate_;
-    Picture canvas_;
-    Picture frame_;
-    SDL_Surface* frameSurface_ = nullptr;
-    // The frame must be painted afresh from the form, as at the start.
+    // The frame as the window shows it now: its scale, and where it lies.
+    PixelScale scale_;
+    PixelRect frame_;
+    int targetWidth_ = 0;
+    int targetHeight_ = 0;
+    // Requests for full screen left; a few, against a window manager that
+    // will not give it.
+    int fullScreenRequests_ = 3;
+    // Everything must be painted afresh from the form, as at the start.
     bool repaint_ = true;
-    // The frame is right but the screen may not show it.
-    bool uploadWhole_ = true;
+    // Everything is painted but the screen may not show it.
+    bool showWhole_ = true;
     // Show marked the window full screen before mapping it.
     bool fullScreenAtMap_ = false;
 
@@ -85,7 +111,7 @@ private:
     std::vector<Shape> shownShapes_;
     std::vector<SliderLook> shownSliders_;
     std::vector<PixelRect> dirty_;
-    std::vector<SDL_Rect> dirtyRects_;
+    std::vector<PixelRect> shown_;
 };
 
 }  // namespace kvelt::sdl

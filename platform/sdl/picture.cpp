@@ -1,17 +1,13 @@
-// Software painting of the field: fills, the canvas lines and the shapes.
+// Software painting of the field: fills, the canvas lines and the shapes,
+// into the pixels of the window's surface or of a locked texture.
 #include "platform/sdl/picture.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace kvelt::sdl {
 
 namespace {
-
-std::uint32_t Pack(Colour c) {
-    return 0xFF000000U | (std::uint32_t{c.red} << 16) | (std::uint32_t{c.green} << 8) | c.blue;
-}
 
 int Floor(double v) { return static_cast<int>(std::floor(v)); }
 int Round(double v) { return static_cast<int>(std::lround(v)); }
@@ -51,44 +47,29 @@ PixelRect BoundsOf(const Shape& shape, const PixelScale& scale) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-Picture::Picture(int width, int height)
-    : width_(width), height_(height), pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {}
-
-void Picture::Fill(const PixelRect& area, Colour colour) { Fill(area, Whole(), colour); }
-
 void Picture::Fill(PixelRect area, const PixelRect& clip, Colour colour) {
-    area = Intersect(Intersect(area, clip), Whole());
-    const std::uint32_t packed = Pack(colour);
+    area = Intersect(Intersect(area, clip), area_);
+    const std::uint32_t packed = layout_.Pack(colour);
     for (int y = area.y; y < area.y + area.h; ++y) {
-        std::uint32_t* row = pixels_.data() + static_cast<std::size_t>(y) * width_;
-        std::fill(row + area.x, row + area.x + area.w, packed);
+        std::uint32_t* row = At(area.x, y);
+        std::fill(row, row + area.w, packed);
     }
 }
 
-void Picture::CopyFrom(const Picture& other, const PixelRect& area) {
-    const PixelRect a = Intersect(area, Whole());
-    for (int y = a.y; y < a.y + a.h; ++y) {
-        const std::size_t offset = static_cast<std::size_t>(y) * width_ + a.x;
-        std::memcpy(pixels_.data() + offset, other.pixels_.data() + offset, static_cast<std::size_t>(a.w) * 4);
-    }
-}
-
-void Picture::Blend(int x, int y, Colour c, double coverage) {
-    std::uint32_t& pixel = pixels_[static_cast<std::size_t>(y) * width_ + x];
+void Picture::Blend(std::uint32_t& pixel, Colour c, double coverage) const {
     if (coverage >= 1.0) {
-        pixel = Pack(c);
+        pixel = layout_.Pack(c);
         return;
     }
-    auto mix = [coverage](std::uint32_t under, std::uint8_t over) {
-        return static_cast<std::uint32_t>(std::lround(under + (over - double(under)) * coverage));
+    auto mix = [coverage, pixel](int shift, std::uint8_t over) {
+        const std::uint32_t under = (pixel >> shift) & 0xFF;
+        return static_cast<std::uint8_t>(std::lround(under + (over - double(under)) * coverage));
     };
-    const std::uint32_t r = mix((pixel >> 16) & 0xFF, c.red);
-    const std::uint32_t g = mix((pixel >> 8) & 0xFF, c.green);
-    const std::uint32_t b = mix(pixel & 0xFF, c.blue);
-    pixel = 0xFF000000U | (r << 16) | (g << 8) | b;
+    pixel = layout_.Pack(Colour{mix(layout_.redShift, c.red), mix(layout_.greenShift, c.green),
+                                mix(layout_.blueShift, c.blue)});
 }
 
-void Picture::Line(const CanvasLine& line, const PixelScale& scale) {
+void Picture::Line(const CanvasLine& line, const PixelScale& scale, const PixelRect& clip) {
     // Stepping along the longer axis; the end point is left out, as a pen
     // moving to it would leave it.
     const int x0 = Floor(scale.ToPixels(line.x1));
@@ -100,7 +81,7 @@ void Picture::Line(const CanvasLine& line, const PixelScale& scale) {
     for (int i = 0; i < steps; ++i) {
         const int x = x0 + Round(double(x1 - x0) * i / steps);
         const int y = y0 + Round(double(y1 - y0) * i / steps);
-        Fill({x, y, thickness, thickness}, Whole(), line.colour);
+        Fill({x, y, thickness, thickness}, clip, line.colour);
     }
 }
 
@@ -114,9 +95,10 @@ void Picture::Paint(const Shape& shape, const PixelScale& scale, const PixelRect
     }
     const double cx = left + a;
     const double cy = top + b;
-    const PixelRect area = Intersect(Intersect(BoundsOf(shape, scale), clip), Whole());
+    const PixelRect area = Intersect(Intersect(BoundsOf(shape, scale), clip), area_);
     for (int y = area.y; y < area.y + area.h; ++y) {
         const double dy = y + 0.5 - cy;
+        std::uint32_t* row = At(area.x, y);
         for (int x = area.x; x < area.x + area.w; ++x) {
             const double dx = x + 0.5 - cx;
             // Distance to the rim, to first order: the implicit function over
@@ -126,7 +108,7 @@ void Picture::Paint(const Shape& shape, const PixelScale& scale, const PixelRect
             const double distance = gradient > 0 ? f / gradient : -std::min(a, b);
             const double coverage = std::clamp(0.5 - distance, 0.0, 1.0);
             if (coverage > 0) {
-                Blend(x, y, shape.FillColor, coverage);
+                Blend(row[x - area.x], shape.FillColor, coverage);
             }
         }
     }

@@ -1,12 +1,14 @@
-// The frame the backend paints into: 32-bit XRGB pixels in memory, painted
-// in twips through the screen's pixel scale. The sliders paint themselves
-// into it (slider_widget.h). Only the parts that changed are
-// repainted, each clipped to a dirty rectangle.
+// Painting in twips, through the screen's pixel scale, straight into 32-bit
+// pixels that someone else holds: the window's surface, or the locked part
+// of a texture. The sliders paint themselves the same way (slider_widget.h).
+// Only the parts that changed are repainted, each clipped to a dirty
+// rectangle, and each from scratch: the field's canvas is only a colour and
+// two lines, so it is drawn again rather than kept in a copy.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
-#include <vector>
+#include <cstddef>
 
 #include "platform/colour.h"
 #include "platform/form.h"
@@ -29,48 +31,64 @@ PixelRect Union(const PixelRect& a, const PixelRect& b);
 PixelRect Intersect(const PixelRect& a, const PixelRect& b);
 
 // Twips to the display's pixels: kTwipsPerPixel to a pixel of the game's
-// screen, times the display pixels that one of those covers.
+// screen, times the display pixels that one of those covers (the zoom of
+// screen_scale.h, and of a window that has changed size since).
 class PixelScale {
 public:
-    explicit PixelScale(double factor) : factor_(factor) {}
-    double ToPixels(float twips) const { return double{twips} * factor_ / kTwipsPerPixel; }
-    double Factor() const { return factor_; }
+    explicit PixelScale(double zoom) : zoom_(zoom) {}
+    double ToPixels(float twips) const { return double{twips} * zoom_ / kTwipsPerPixel; }
     // A one-pixel pen drawn at this scale, never thinner than a pixel.
-    int PenWidth() const { return factor_ < 1.5 ? 1 : static_cast<int>(std::lround(factor_)); }
+    int PenWidth() const { return zoom_ < 1.5 ? 1 : static_cast<int>(std::lround(zoom_)); }
 
 private:
-    double factor_;
+    double zoom_;
+};
+
+// Where red, green and blue lie in a 32-bit pixel of the target.
+struct PixelLayout {
+    int redShift = 16;
+    int greenShift = 8;
+    int blueShift = 0;
+    std::uint32_t opaque = 0xFF000000U;  // the alpha bits, all set; 0 without alpha
+
+    std::uint32_t Pack(Colour c) const {
+        return opaque | (std::uint32_t{c.red} << redShift) | (std::uint32_t{c.green} << greenShift) |
+               (std::uint32_t{c.blue} << blueShift);
+    }
 };
 
 // The pixel box a shape covers, widened by a pixel for the anti-aliased
 // rim; what a change of it must repaint.
 PixelRect BoundsOf(const Shape& shape, const PixelScale& scale);
 
+// A view of `area` of the frame, in the frame's own pixel coordinates:
+// `pixels` is the pixel at (area.x, area.y), and rows lie `pitch` bytes
+// apart. Nothing is painted outside `area`.
 class Picture {
 public:
-    Picture(int width, int height);
+    Picture(void* pixels, int pitch, const PixelRect& area, const PixelLayout& layout)
+        : pixels_(static_cast<unsigned char*>(pixels)), pitch_(pitch), area_(area), layout_(layout) {}
 
-    int Width() const { return width_; }
-    int Height() const { return height_; }
-    std::uint32_t* Pixels() { return pixels_.data(); }
-    PixelRect Whole() const { return {0, 0, width_, height_}; }
+    const PixelRect& Area() const { return area_; }
 
-    void Fill(const PixelRect& area, Colour colour);
     // Fills the part of `area` inside `clip`.
     void Fill(PixelRect area, const PixelRect& clip, Colour colour);
-    // Copies `area` of a picture of the same size.
-    void CopyFrom(const Picture& other, const PixelRect& area);
     // A solid line, `scale.PenWidth()` pixels thick, without its end point.
-    void Line(const CanvasLine& line, const PixelScale& scale);
+    void Line(const CanvasLine& line, const PixelScale& scale, const PixelRect& clip);
     // A filled ellipse inside the shape's box, with an anti-aliased rim.
     void Paint(const Shape& shape, const PixelScale& scale, const PixelRect& clip);
 
 private:
-    void Blend(int x, int y, Colour colour, double coverage);
+    std::uint32_t* At(int x, int y) {
+        return reinterpret_cast<std::uint32_t*>(pixels_ + static_cast<std::ptrdiff_t>(y - area_.y) * pitch_) +
+               (x - area_.x);
+    }
+    void Blend(std::uint32_t& pixel, Colour colour, double coverage) const;
 
-    int width_;
-    int height_;
-    std::vector<std::uint32_t> pixels_;
+    unsigned char* pixels_;
+    int pitch_;
+    PixelRect area_;
+    PixelLayout layout_;
 };
 
 }  // namespace kvelt::sdl

@@ -130,7 +130,8 @@ void SliderInput::HandleMouse(const Form& form, const PixelScale& scale, const S
             }
             break;
         case SDL_MOUSEWHEEL:
-            Wheel(form, scale, event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y);
+            Wheel(form, scale, event.wheel.mouseX, event.wheel.mouseY,
+                  event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y);
             break;
         default:
             break;
@@ -144,12 +145,7 @@ void SliderInput::Press(const Form& form, const PixelScale& scale, int x, int y)
     }
 }
 
-void SliderInput::Wheel(const Form& form, const PixelScale& scale, int notches) {
-    // The wheel event carries no position: the slider is the one under the
-    // pointer now.
-    int x = 0;
-    int y = 0;
-    SDL_GetMouseState(&x, &y);
+void SliderInput::Wheel(const Form& form, const PixelScale& scale, int x, int y, int notches) {
     if (const auto hit = SliderAt(form, scale, x, y)) {
         Slider& slider = *form.Sliders()[*hit];
         const std::int32_t step = std::max<std::int32_t>(1, (slider.Max() - slider.Min()) / kWheelNotches);

@@ -45,11 +45,12 @@ std::int32_t SliderValueAt(const SliderLook& slider, const PixelScale& scale, in
 // it holds the one drag in progress.
 class SliderInput {
 public:
+    // The event's points are in the frame's pixels (Display::ToFrame).
     void HandleMouse(const Form& form, const PixelScale& scale, const SDL_Event& event);
 
 private:
     void Press(const Form& form, const PixelScale& scale, int x, int y);
-    void Wheel(const Form& form, const PixelScale& scale, int notches);
+    void Wheel(const Form& form, const PixelScale& scale, int x, int y, int notches);
 
     // The slider a press on its track is dragging, by index on the form.
     std::optional<std::size_t> dragging_;

@@ -1,0 +1,114 @@
+# SPDX-License-Identifier: MIT
+"""The game on a Wayland desktop: as a Wayland client, as an X client on
+XWayland, and with both named as a desktop session names them."""
+
+import time
+import unittest
+
+import compositor
+import field
+import harness
+from field import pixel
+
+SCREEN = (1280, 800)
+# Each way a game can find the desktop: (name, Wayland named, X named).
+SESSIONS = [("pure Wayland", True, False), ("XWayland only", False, True), ("Wayland and X", True, True)]
+
+
+def wait_picture(weston, game, f, timeout=harness.WINDOW_TIMEOUT):
+    """The first screenshot that shows both field lines, with weston's
+    pointer out of the way, once the picture has started to move; the
+    compositor shows nothing of the game before it has drawn."""
+    deadline = time.monotonic() + timeout
+    first = None
+    while time.monotonic() < deadline:
+        if game.process.poll() is not None:
+            raise AssertionError(f"kvelt exited with {game.process.returncode}; stderr: {game.stderr()!r}")
+        shot = weston.server.screenshot()
+        lines = all(shot.row(pixel(y), pixel(f.line_x0) + 1, pixel(f.line_x1) - 1).count(field.LINE_GREY)
+                    > 0.9 * (pixel(f.line_x1) - pixel(f.line_x0)) for y in (f.top, f.bottom))
+        if lines and first is not None and shot.red != first.red:
+            return shot
+        if lines and first is None:
+            weston.hide_pointer()
+            first = weston.server.screenshot()
+        time.sleep(0.05)
+    harness.keep(shot, "wayland-no-field")
+    raise AssertionError(f"no field on the compositor's output within {timeout} s (as the screen showed it: "
+                         f"wayland-no-field.png); stderr: {game.stderr()!r}")
+
+
+class WaylandDesktop(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = harness.XServer(*SCREEN)
+        cls.f = field.Field(*SCREEN)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.stop()
+
+    def setUp(self):
+        self.addCleanup(self.server.release_all)
+
+    def start(self, wayland, x11):
+        weston = compositor.Weston(self.server, xwayland=x11)
+        self.addCleanup(weston.stop)
+        game = harness.Game(None, env=weston.client_env(wayland=wayland, x11=x11))
+        self.addCleanup(game.stop)
+        return weston, game
+
+    def test_shows_plays_and_quits_on_escape(self):
+        for name, wayland, x11 in SESSIONS:
+            with self.subTest(session=name):
+                weston, game = self.start(wayland, x11)
+                shot = wait_picture(weston, game, self.f)
+                harness.keep(shot, "wayland-" + name.replace(" ", "-").lower())
+                scene = self.f.look(shot)
+                x, y, w, h = weston.pointer_corner()
+                others = [b for b in scene.others if not (x <= b.x0 and b.x1 <= x + w and y <= b.y0 and b.y1 <= y + h)]
+                self.assertEqual(others, [], f"{name}: nothing but the field, the shapes, the sliders and the "
+                                             f"pointer in its corner")
+                self.assertEqual(len(scene.balls), 1, f"{name}: one ball")
+                for side, bat, left in (("right", scene.right_bat, self.f.right_bat_left),
+                                        ("left", scene.left_bat, self.f.left_bat_left)):
+                    self.assertIsNotNone(bat, f"{name}: the {side} bat on the output")
+                    self.assertAlmostEqual(bat.bat_left, left, delta=8, msg=f"{name}: {side} bat's left, twips")
+                    self.assertAlmostEqual(bat.bat_top, self.f.H / 2, delta=15, msg=f"{name}: {side} bat's top")
+                    self.assertAlmostEqual(bat.bat_height, 1500, delta=25, msg=f"{name}: {side} bat's height")
+                before = scene.right_bat.bat_top
+                self.server.hold("Up", 0.5)
+                risen = before - self.f.look(self.server.screenshot()).right_bat.bat_top
+                # 25 bat ticks at 100 twips; a loaded machine may lose a few.
+                self.assertGreater(risen, 1000, f"{name}: the right bat rose with Up, twips")
+                self.server.hold("Escape", 0.2)
+                self.assertEqual(game.wait_exit(), 0, f"{name}: exit code after Escape; stderr: {game.stderr()!r}")
+                print(f"\n{name}: field and bats in place, Up raised the bat {risen:.0f} twips, Escape gave 0")
+                game.stop()
+                weston.stop()
+
+    def test_ends_when_the_desktop_asks_or_goes(self):
+        # Weston sends no close request to a Wayland client of its own
+        # accord; on XWayland its window manager's request is the X one.
+        for name, wayland, x11 in (("XWayland only", False, True), ("pure Wayland", True, False)):
+            with self.subTest(session=name):
+                weston, game = self.start(wayland, x11)
+                wait_picture(weston, game, self.f)
+                asked = time.monotonic()
+                if x11:
+                    window = next(w for w, title in weston.x_windows() if title == "Kvelt")
+                    harness.close_window(weston.x_display, window)
+                else:
+                    weston.stop()
+                code = game.wait_exit()
+                took = time.monotonic() - asked
+                self.assertEqual(code, 0, f"{name}: exit code; stderr: {game.stderr()!r}")
+                print(f"\n{name}: {'close request' if x11 else 'compositor gone'}: exit code 0 after "
+                      f"{took * 1000:.0f} ms")
+                game.stop()
+                weston.stop()
+
+
+if __name__ == "__main__":
+    unittest.main()
