@@ -234,6 +234,7 @@ int Backend::Run(Form& form) {
         if (ended_) {
             break;
         }
+        display_->KeepFullScreen(Now());
         // RunDue first picks up intervals that a slider set just now.
         timers_.RunDue(Now(), [this](std::size_t timer, Nanos due) {
             if (ended_) {
@@ -261,7 +262,7 @@ void Backend::ShowFirstFrame(Form& form) {
     timers_.Start(form.Timers(), Now());
     // Full screen brings an exposure and a new window surface, so the whole
     // frame goes up once more, here rather than in the frame of a tick.
-    display_->EnterFullScreen();
+    display_->EnterFullScreen(Now());
     HandleEvents(form, true);
     if (!ended_) {
         PresentNow(form);
@@ -330,10 +331,6 @@ void Backend::HandleWindowEvent(std::uint8_t what) {
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             display_->Resized();
-            display_->WindowPlaced();
-            break;
-        case SDL_WINDOWEVENT_MOVED:
-            display_->WindowPlaced();
             break;
         // The screen saver is held off only while the game is in front:
         // a player who has switched to another program may well walk away.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/icon.h"
+#include "platform/sdl/window_manager.h"
 #include "platform/sdl/screen_scale.h"
 #include "platform/sdl/x11_session.h"
 
@@ -19,6 +20,8 @@ namespace kvelt::sdl {
 namespace {
 
 constexpr int kDefaultRefreshRate = 60;
+// How often, after asking for full screen, the window's place is checked.
+constexpr Nanos kFullScreenCheck = std::chrono::milliseconds(250);
 // Around a frame that no longer fills the window.
 constexpr Colour kMargin{0, 0, 0};
 
@@ -130,31 +133,26 @@ void Display::Show() {
     SDL_ShowWindow(window_);
 }
 
-void Display::EnterFullScreen() {
-    --fullScreenRequests_;
+void Display::EnterFullScreen(Nanos now) {
+    lastFullScreenCheck_ = now;
     if (!fullScreenAtMap_) {
         SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
 }
 
-void Display::WindowPlaced() {
-    if (fullScreenRequests_ <= 0 || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
+void Display::KeepFullScreen(Nanos now) {
+    if (fullScreenChecks_ <= 0 || now - lastFullScreenCheck_ < kFullScreenCheck) {
         return;
     }
-    SDL_Rect bounds;
-    SDL_Rect window;
-    const int index = SDL_GetWindowDisplayIndex(window_);
-    if (index < 0 || SDL_GetDisplayBounds(index, &bounds) != 0) {
-        return;
-    }
-    SDL_GetWindowPosition(window_, &window.x, &window.y);
-    SDL_GetWindowSize(window_, &window.w, &window.h);
-    if (window.x > bounds.x || window.y > bounds.y || window.x + window.w < bounds.x + bounds.w ||
-        window.y + window.h < bounds.y + bounds.h) {
-        // SDL holds the window as full screen already: only leaving and
+    --fullScreenChecks_;
+    lastFullScreenCheck_ = now;
+    if (!AtScreenCorner(window_)) {
+        // Through SDL this time, whether or not the window was marked at
+        // map; where SDL holds it as full screen already, only leaving and
         // entering again sends a new request.
+        fullScreenAtMap_ = false;
         SDL_SetWindowFullscreen(window_, 0);
-        EnterFullScreen();
+        EnterFullScreen(now);
     }
 }
 

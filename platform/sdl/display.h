@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/form.h"
+#include "platform/timer_queue.h"
 #include "platform/sdl/frame_target.h"
 #include "platform/sdl/picture.h"
 #include "platform/sdl/slider_widget.h"
@@ -51,12 +52,14 @@ public:
     // Asks for full screen where Show could not mark it. SDL blocks here for
     // up to 100 ms when there is no window manager to answer, so this comes
     // after the first frame is up rather than before it.
-    void EnterFullScreen();
-    // The window manager moved or sized the window: if it has not made it
-    // cover the display, asks again. XWayland's window manager in weston
-    // now and then places a window that asked for full screen while it was
-    // being mapped as an ordinary one; a second request is heeded.
-    void WindowPlaced();
+    void EnterFullScreen(Nanos now);
+    // Asks for full screen again where the window is not at the screen's
+    // corner, checked four times a second for the first second. Weston's
+    // XWayland window manager now and then misses the request, marked at
+    // map or made after it, while it is still taking the window on, and
+    // places it as an ordinary window; a later request is heeded. Called on
+    // every turn of the loop, and cheap once it is done.
+    void KeepFullScreen(Nanos now);
     // The screen lost the picture (window exposed): the whole frame goes up
     // again at the next Present.
     void Invalidate() { showWhole_ = true; }
@@ -95,9 +98,10 @@ private:
     PixelRect frame_;
     int targetWidth_ = 0;
     int targetHeight_ = 0;
-    // Requests for full screen left; a few, against a window manager that
-    // will not give it.
-    int fullScreenRequests_ = 3;
+    // Checks of the window's place left, and when it was last checked or
+    // full screen last asked for.
+    int fullScreenChecks_ = 4;
+    Nanos lastFullScreenCheck_{};
     // Everything must be painted afresh from the form, as at the start.
     bool repaint_ = true;
     // Everything is painted but the screen may not show it.
