@@ -67,16 +67,16 @@ ensure_packages() {
 KVELT_BUILD_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libx11-dev libxss-dev)
 # What the tests need besides: the test and benchmark libraries, a second
 # compiler with its sanitizer and fuzzer runtimes, an X server to play on,
-# the tools that press keys, take screenshots and read sound, a sound
-# server to play through, kill and start again (PipeWire with its session
-# manager and PulseAudio server, on a D-Bus session bus of its own), a FUSE
-# file system that hangs, a window manager with its remote control,
-# keyboard layouts, XTEST to press keys by their place on the keyboard, the
-# screen-saver extension's client, the X protocol library the outside
-# measure (bench/outside) watches the screen through, and a Wayland
+# the tools that press keys, take screenshots, set X resources and read
+# sound, a sound server to play through, kill and start again (PipeWire with
+# its session manager and PulseAudio server, on a D-Bus session bus of its
+# own), a FUSE file system that hangs, a window manager with its remote
+# control, keyboard layouts, XTEST to press keys by their place on the
+# keyboard, the screen-saver extension's client, the X protocol library the
+# outside measure (bench/outside) watches the screen through, and a Wayland
 # compositor with XWayland to nest on the X server.
 KVELT_TEST_PACKAGES=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
-    python3 xvfb xdotool x11-apps x11-utils imagemagick sox
+    python3 xvfb xdotool x11-apps x11-utils x11-xserver-utils imagemagick sox
     pipewire pipewire-bin pipewire-pulse wireplumber pulseaudio-utils dbus-daemon
     fuse3 python3-fuse openbox wmctrl x11-xkb-utils libxtst6 libxss1 python3-xlib weston xwayland)
 # What building and checking the Debian package needs besides: Debian's

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/icon.h"
+#include "platform/sdl/desktop_dpi.h"
 #include "platform/sdl/window_manager.h"
 #include "platform/sdl/screen_scale.h"
 #include "platform/sdl/x11_session.h"
@@ -95,17 +96,20 @@ std::unique_ptr<Display> Display::Open(std::string& error) {
     }
     const int width = target->Width();
     const int height = target->Height();
-    return std::unique_ptr<Display>(new Display(window, std::move(target), width, height, refreshRate));
+    const double dpi = DesktopDpi(window);
+    return std::unique_ptr<Display>(new Display(window, std::move(target), width, height, dpi, refreshRate));
 }
 
-Display::Display(SDL_Window* window, std::unique_ptr<FrameTarget> target, int width, int height, int refreshRate)
+Display::Display(SDL_Window* window, std::unique_ptr<FrameTarget> target, int width, int height, double dpi,
+                 int refreshRate)
     : window_(window),
       target_(std::move(target)),
       width_(width),
       height_(height),
-      zoom_(DisplayPixelsPerScreenPixel(height)),
+      dpi_(dpi),
+      zoom_(DisplayPixelsPerScreenPixel(height, dpi)),
       refreshRate_(refreshRate),
-      scale_(zoom_) {
+      scale_(zoom_, dpi) {
     Fit(width, height);
     dirty_.reserve(32);
     shown_.reserve(32);
@@ -116,9 +120,9 @@ Display::~Display() {
     SDL_DestroyWindow(window_);
 }
 
-float Display::ScreenWidthTwips() const { return static_cast<float>(width_ * kTwipsPerPixel / zoom_); }
+float Display::ScreenWidthTwips() const { return static_cast<float>(width_ * TwipsPerPixel(dpi_) / zoom_); }
 
-float Display::ScreenHeightTwips() const { return static_cast<float>(height_ * kTwipsPerPixel / zoom_); }
+float Display::ScreenHeightTwips() const { return static_cast<float>(height_ * TwipsPerPixel(dpi_) / zoom_); }
 
 void Display::SetCaption(const std::string& caption) { SDL_SetWindowTitle(window_, caption.c_str()); }
 
@@ -162,7 +166,7 @@ void Display::Fit(int targetWidth, int targetHeight) {
     const double fit = std::min(double(targetWidth) / width_, double(targetHeight) / height_);
     const int w = std::min(targetWidth, static_cast<int>(std::lround(width_ * fit)));
     const int h = std::min(targetHeight, static_cast<int>(std::lround(height_ * fit)));
-    scale_ = PixelScale(zoom_ * fit);
+    scale_ = PixelScale(zoom_ * fit, dpi_);
     frame_ = {(targetWidth - w) / 2, (targetHeight - h) / 2, w, h};
     targetWidth_ = targetWidth;
     targetHeight_ = targetHeight;

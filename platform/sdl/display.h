@@ -77,7 +77,8 @@ public:
     void ToFrame(int& x, int& y) const;
 
 private:
-    Display(SDL_Window* window, std::unique_ptr<FrameTarget> target, int width, int height, int refreshRate);
+    Display(SDL_Window* window, std::unique_ptr<FrameTarget> target, int width, int height, double dpi,
+            int refreshRate);
     void Fit(int targetWidth, int targetHeight);
     bool NeedsWhole(const Form& form) const;
     void PaintWhole(const Form& form);
@@ -91,6 +92,7 @@ private:
     // The frame's size in pixels at start-up, which sets the game's screen.
     int width_;
     int height_;
+    double dpi_;
     double zoom_;
     int refreshRate_;
     // The frame as the window shows it now: its scale, and where it lies.

@@ -30,18 +30,20 @@ struct PixelRect {
 PixelRect Union(const PixelRect& a, const PixelRect& b);
 PixelRect Intersect(const PixelRect& a, const PixelRect& b);
 
-// Twips to the display's pixels: kTwipsPerPixel to a pixel of the game's
-// screen, times the display pixels that one of those covers (the zoom of
-// screen_scale.h, and of a window that has changed size since).
+// Twips to the display's pixels: TwipsPerPixel(dpi) twips to a pixel of the
+// game's screen, times the display pixels that one of those covers (the
+// zoom of screen_scale.h, and of a window that has changed size since).
 class PixelScale {
 public:
-    explicit PixelScale(double zoom) : zoom_(zoom) {}
-    double ToPixels(float twips) const { return double{twips} * zoom_ / kTwipsPerPixel; }
-    // A one-pixel pen drawn at this scale, never thinner than a pixel.
+    PixelScale(double zoom, double dpi) : zoom_(zoom), pixelsPerTwip_(zoom / TwipsPerPixel(dpi)) {}
+    double ToPixels(float twips) const { return double{twips} * pixelsPerTwip_; }
+    // The toolkit's one-pixel pen is a pixel of the display at any dpi, and
+    // widens only where the picture is drawn scaled up.
     int PenWidth() const { return zoom_ < 1.5 ? 1 : static_cast<int>(std::lround(zoom_)); }
 
 private:
     double zoom_;
+    double pixelsPerTwip_;
 };
 
 // Where red, green and blue lie in a 32-bit pixel of the target.

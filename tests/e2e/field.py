@@ -9,14 +9,16 @@ import math
 
 import harness
 
-TWIPS_PER_PIXEL = 15
+TWIPS_PER_INCH = 1440
+DEFAULT_DPI = 96
+TWIPS_PER_PIXEL = TWIPS_PER_INCH // DEFAULT_DPI
 BALL_SIZE = 195
 BAT_WIDTH = 105
 START_BAT_HEIGHT = 1500
 BAT_STEP = 100
 BALL_STEP = 100
 LINE_GREY = 192
-SHORTEST_SCREEN = 480
+SHORTEST_SCREEN_TWIPS = 4000
 
 
 def pixel(twips):
@@ -25,15 +27,18 @@ def pixel(twips):
     return math.floor(twips / TWIPS_PER_PIXEL)
 
 
-def scale_factor(height_px):
-    """Display pixels per pixel of the screen the game sees. The short-screen
-    rule: under 480 pixels the screen is seen as 480 tall. The tall-screen
-    rule: the smallest whole factor for which the lower field line, the
-    height in twips minus 2000, fits a 16-bit integer."""
-    if height_px < SHORTEST_SCREEN:
-        return height_px / SHORTEST_SCREEN
+def scale_factor(height_px, dpi=DEFAULT_DPI):
+    """Display pixels per pixel of the screen the game sees, where a pixel is
+    1440 / dpi twips. The short-screen rule: under 4000 twips, where the
+    field would be shorter than the start bats, the screen is seen as 4000
+    twips tall. The tall-screen rule: the smallest whole factor for which
+    the lower field line, the height in twips minus 2000, fits a 16-bit
+    integer."""
+    twips = height_px * TWIPS_PER_INCH / dpi
+    if twips < SHORTEST_SCREEN_TWIPS:
+        return twips / SHORTEST_SCREEN_TWIPS
     factor = 1
-    while height_px * TWIPS_PER_PIXEL / factor - 2000 > 32767:
+    while twips / factor - 2000 > 32767:
         factor += 1
     return factor
 
@@ -71,16 +76,18 @@ def fit_steps(dx, dy, tolerance, angles=STEPS):
 
 
 class Field:
-    """Where start-up puts everything on a screen of the given pixel size, in
-    the twips the game sees and in the pixels it draws them at."""
+    """Where start-up puts everything on a screen of the given pixel size and
+    desktop dpi, in the twips the game sees and in the pixels it draws them
+    at."""
 
-    def __init__(self, width_px, height_px):
+    def __init__(self, width_px, height_px, dpi=DEFAULT_DPI):
         self.width_px = width_px
         self.height_px = height_px
-        self.factor = scale_factor(height_px)
-        self.pen = max(1, round(self.factor))  # a line's thickness in pixels
-        self.W = width_px * TWIPS_PER_PIXEL / self.factor
-        self.H = height_px * TWIPS_PER_PIXEL / self.factor
+        self.twips_per_pixel = TWIPS_PER_INCH / dpi
+        self.factor = scale_factor(height_px, dpi)
+        self.pen = max(1, round(self.factor))  # a line's thickness in pixels: one, unless scaled up
+        self.W = width_px * self.twips_per_pixel / self.factor
+        self.H = height_px * self.twips_per_pixel / self.factor
         self.top = 500
         self.bottom = round(self.H - 2000)  # halves to even, as the game rounds
         self.line_x0 = 400
@@ -104,14 +111,14 @@ class Field:
 
     def px(self, twips):
         """The pixel row or column a place in twips is drawn in."""
-        return math.floor(twips * self.factor / TWIPS_PER_PIXEL)
+        return math.floor(twips * self.factor / self.twips_per_pixel)
 
     def length(self, twips):
         """A length in twips, in display pixels."""
-        return twips * self.factor / TWIPS_PER_PIXEL
+        return twips * self.factor / self.twips_per_pixel
 
     def twips(self, pixels):
-        return pixels * TWIPS_PER_PIXEL / self.factor
+        return pixels * self.twips_per_pixel / self.factor
 
     def slider_box(self, name):
         """A slider's box in pixels: x, y, width, height."""

@@ -1,15 +1,20 @@
-"""The game on screens from tiny to taller than its 16-bit field allows.
+"""The game on screens from tiny to taller than its 16-bit field allows, and
+on a desktop set to twice the usual dpi.
 
 On every common size the field lines, the ball and the bats must stand where
 start-up puts them, the game must play and Escape must end it with 0. A
-screen whose height in twips minus 2000 does not fit 16 bits is reported
-shrunk by a whole factor and drawn scaled up by it, so there everything
-lands at that multiple of its pixel place, lines that many pixels thick. A
-screen under 480 pixels tall, too short for the field, is reported as one
-480 pixels tall and drawn scaled down, lines still a pixel thick.
+pixel is 1440 / dpi twips, the desktop's dpi being its Xft.dpi resource, 96
+without one. A screen whose height in twips minus 2000 does not fit 16 bits
+is reported shrunk by a whole factor and drawn scaled up by it, so there
+everything lands at that multiple of its pixel place, lines that many pixels
+thick. A screen under 4000 twips tall, too short for the start bats, is
+reported as one 4000 twips tall and drawn scaled down, lines still a pixel
+thick; every taller screen is played as it is.
 """
 
 import math
+import os
+import tempfile
 import time
 import unittest
 
@@ -82,9 +87,10 @@ class CommonScreens(unittest.TestCase):
             first_row = layout.px(y)
             for row in range(first_row, first_row + f):
                 span = shot.row(row, x0 + 1, x1 - 1)
-                # The ball may cross a line; it covers 13 pixels a factor.
+                # The ball may cross a line, 13 pixels a factor, and on a
+                # short screen the bats' ends rest on the lower one.
                 self.assertEqual(span.count(0), 0, f"{name} line, row {row}: no gap from x={x0 + 1} to {x1 - 2}")
-                self.assertGreaterEqual(span.count(LINE_GREY), len(span) - 15 * f,
+                self.assertGreaterEqual(span.count(LINE_GREY), len(span) - 31 * f,
                                         f"{name} line, row {row}: grey from x={x0 + 1} to {x1 - 2}")
                 for x in (x0 - 2, x1 + 1):
                     self.assertEqual(shot.rgb(x, row), (0, 0, 0), f"{name} line, row {row}, past its end at x={x}")
@@ -126,11 +132,42 @@ class CommonScreens(unittest.TestCase):
 
 
 class ShortScreens(CommonScreens):
-    """Screens under 480 pixels tall would leave a field shorter than the
-    bats, or none at all; they are shown as a 480-pixel screen scaled down,
-    and must then play just like one."""
+    """Screens under 480 pixels tall: 400x300 is 4500 twips tall and is
+    played as it is, on a field of 2000 twips; 320x240 and 200x150 are
+    under 4000 twips and are shown as a screen 4000 twips tall scaled down.
+    Either way the 1500-twip start bats reach below the lower line, and the
+    first bat tick holds them inside the field."""
 
-    SIZES = [(320, 240), (200, 150)]
+    SIZES = [(400, 300), (320, 240), (200, 150)]
+
+    def check_start_places(self, shot, layout):
+        pieces = Pieces(shot, layout)
+        self.assertEqual(len(pieces.balls), 1, f"one ball: {pieces.balls}")
+        for name, bats in (("right", pieces.right_bats), ("left", pieces.left_bats)):
+            self.assertEqual(len(bats), 1, f"one {name} bat: {bats}")
+            bat = bats[0]
+            self.assertGreaterEqual(bat.y0, layout.px(layout.top) - 1, f"{name} bat below the upper line")
+            self.assertLessEqual(bat.y1, layout.px(layout.bottom) + 2, f"{name} bat above the lower line")
+            self.assertAlmostEqual(bat.height, layout.length(START_BAT_HEIGHT), delta=3,
+                                   msg=f"{name} bat's height in px")
+        return pieces
+
+    def check_play(self, server, layout, first):
+        hold_keys(server, ("Up", "a"), 0.3)
+        later = Pieces(server.screenshot(), layout)
+        self.assertEqual(len(later.balls), 1, "the ball is still on screen")
+        for name, before, after in (("right", first.right_bats, later.right_bats),
+                                    ("left", first.left_bats, later.left_bats)):
+            self.assertEqual(len(after), 1, f"one {name} bat")
+            # As far as the field lets it: not at all where the bat fills it.
+            room = layout.twips(before[0].y0 - layout.px(layout.top))
+            rise = layout.twips(before[0].y0 - after[0].y0)
+            self.assertGreaterEqual(rise, min(3 * BAT_STEP, room) - layout.twips(1),
+                                    f"{name} bat rose with its up key, twips")
+            # A held key takes a bat at the line one step beyond it, until
+            # the next bat tick after the key is let go.
+            self.assertGreaterEqual(after[0].y0, layout.px(layout.top - BAT_STEP) - 2,
+                                    f"{name} bat stays in the field")
 
     def test_a_screen_too_small_to_see_still_runs_and_quits(self):
         # A ball under two pixels across: nothing to check but that the game
@@ -144,6 +181,34 @@ class ShortScreens(CommonScreens):
             self.assertNotEqual(server.screenshot().red, first.red, "the picture still changes")
             server.hold("Escape", 0.2)
             self.assertEqual(game.wait_exit(), 0, f"exit code after Escape; stderr: {game.stderr()!r}")
+
+
+class HighDpi(CommonScreens):
+    """A 4K screen on a desktop set to 200 %: Xft.dpi 192 makes a pixel 7.5
+    twips, so the bats start 200 pixels tall, as tall on the monitor as on a
+    1080p screen at 96 dpi, and the lines lie at 500 twips and H - 2000 in
+    those twips. CommonScreens' 3840x2160 has no Xft.dpi: bats 100 pixels."""
+
+    def test_starts_draws_plays_and_quits(self):
+        size = (3840, 2160)
+        with harness.XServer(*size) as server:
+            with tempfile.NamedTemporaryFile("w", suffix=".xresources", delete=False) as resources:
+                resources.write("Xft.dpi: 192\n")
+            self.addCleanup(os.unlink, resources.name)
+            server.run_tool("xrdb", "-nocpp", "-merge", resources.name)
+            self.assertIn(b"Xft.dpi:\t192", server.run_tool("xrdb", "-query"), "the server holds Xft.dpi")
+            with harness.Game(server) as game:
+                layout = Field(*size, dpi=192)
+                shot = game.wait_window()
+                harness.keep(shot, "screen-3840x2160-192dpi")
+                self.check_lines(shot, layout)
+                first = self.check_start_places(shot, layout)
+                self.assertAlmostEqual(first.right_bats[0].height, 200, delta=2, msg="right bat's height in px")
+                self.check_play(server, layout, first)
+                server.hold("Escape", 0.2)
+                self.assertEqual(game.wait_exit(), 0, f"exit code after Escape; stderr: {game.stderr()!r}")
+                print(f"\n3840x2160 at 192 dpi: lines at rows {layout.px(layout.top)} and "
+                      f"{layout.px(layout.bottom)}, bats {first.right_bats[0].height} px tall")
 
 
 if __name__ == "__main__":

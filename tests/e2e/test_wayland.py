@@ -8,30 +8,33 @@ import unittest
 import compositor
 import field
 import harness
-from field import pixel
+import test_screens
 
 SCREEN = (1280, 800)
 # Each way a game can find the desktop: (name, Wayland named, X named).
 SESSIONS = [("pure Wayland", True, False), ("XWayland only", False, True), ("Wayland and X", True, True)]
 
 
-def wait_picture(weston, game, f, timeout=harness.WINDOW_TIMEOUT):
+def wait_picture(weston, game, f, moving=True, timeout=harness.WINDOW_TIMEOUT):
     """The first screenshot that shows both field lines, with weston's
-    pointer out of the way, once the picture has started to move; the
-    compositor shows nothing of the game before it has drawn."""
+    pointer out of the way, once the picture has started to move (or at
+    once, not `moving`); the compositor shows nothing of the game before it
+    has drawn."""
     deadline = time.monotonic() + timeout
     first = None
     while time.monotonic() < deadline:
         if game.process.poll() is not None:
             raise AssertionError(f"kvelt exited with {game.process.returncode}; stderr: {game.stderr()!r}")
         shot = weston.server.screenshot()
-        lines = all(shot.row(pixel(y), pixel(f.line_x0) + 1, pixel(f.line_x1) - 1).count(field.LINE_GREY)
-                    > 0.9 * (pixel(f.line_x1) - pixel(f.line_x0)) for y in (f.top, f.bottom))
+        lines = all(shot.row(f.px(y), f.px(f.line_x0) + 1, f.px(f.line_x1) - 1).count(field.LINE_GREY)
+                    > 0.9 * (f.px(f.line_x1) - f.px(f.line_x0)) for y in (f.top, f.bottom))
         if lines and first is not None and shot.red != first.red:
             return shot
         if lines and first is None:
             weston.hide_pointer()
             first = weston.server.screenshot()
+            if not moving:
+                return first
         time.sleep(0.05)
     harness.keep(shot, "wayland-no-field")
     raise AssertionError(f"no field on the compositor's output within {timeout} s (as the screen showed it: "
@@ -108,6 +111,30 @@ class WaylandDesktop(unittest.TestCase):
                       f"{took * 1000:.0f} ms")
                 game.stop()
                 weston.stop()
+
+
+class ScaledOutput(unittest.TestCase):
+    """A 4K output at scale 2: the game draws the output's real pixels, at
+    192 dpi, so its bats start 200 pixels tall, not 100 scaled up."""
+
+    def test_draws_real_pixels_at_twice_the_dpi(self):
+        size = (3840, 2160)
+        with harness.XServer(*size) as server, compositor.Weston(server, scale=2) as weston:
+            game = harness.Game(None, env=weston.client_env())
+            self.addCleanup(game.stop)
+            layout = field.Field(*size, dpi=192)
+            # The picture as start-up left it, before the ball has gone far.
+            shot = wait_picture(weston, game, layout, moving=False)
+            harness.keep(shot, "wayland-scale-2")
+            checks = test_screens.CommonScreens()
+            checks.check_lines(shot, layout)
+            pieces = checks.check_start_places(shot, layout)
+            height = pieces.right_bats[0].height
+            self.assertAlmostEqual(height, 200, delta=2, msg="right bat's height in px")
+            server.hold("Escape", 0.2)
+            self.assertEqual(game.wait_exit(), 0, f"exit code after Escape; stderr: {game.stderr()!r}")
+            print(f"\nscale 2 on 3840x2160: lines at rows {layout.px(layout.top)} and "
+                  f"{layout.px(layout.bottom)}, bats {height} px tall")
 
 
 if __name__ == "__main__":
