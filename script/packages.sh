@@ -73,12 +73,12 @@ KVELT_BUILD_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libx11-dev libxss-de
 # own), a FUSE file system that hangs, a window manager with its remote
 # control, keyboard layouts, XTEST to press keys by their place on the
 # keyboard, the screen-saver extension's client, the X protocol library the
-# outside measure (bench/outside) watches the screen through, and a Wayland
-# compositor with XWayland to nest on the X server.
+# outside measure (bench/outside) watches the screen through; and to nest
+# on the X server, a resizable one, and a Wayland compositor with XWayland.
 KVELT_TEST_PACKAGES=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
     python3 xvfb xdotool x11-apps x11-utils x11-xserver-utils imagemagick sox
     pipewire pipewire-bin pipewire-pulse wireplumber pulseaudio-utils dbus-daemon
-    fuse3 python3-fuse openbox wmctrl x11-xkb-utils libxtst6 libxss1 python3-xlib weston xwayland)
+    fuse3 python3-fuse openbox wmctrl x11-xkb-utils libxtst6 libxss1 python3-xlib xserver-xephyr weston xwayland)
 # What building and checking the Debian package needs besides: Debian's
 # package build tools (debhelper), the package checker, and the validators
 # of the software-centre entry and the desktop entry.

@@ -63,10 +63,11 @@ def _stop(process):
 
 
 class XServer:
-    """An Xvfb server of the given size on a display number it picks itself."""
+    """An Xvfb server of the given size on a display number it picks itself;
+    or, nested on another server, a Xephyr whose screen xrandr can resize."""
 
-    def __init__(self, width, height):
-        require_tools("Xvfb", "xdotool", "xwd", "xwininfo")
+    def __init__(self, width, height, nested_on=None):
+        require_tools("Xephyr" if nested_on else "Xvfb", "xdotool", "xwd", "xwininfo")
         self.width = width
         self.height = height
         self.display = None
@@ -77,11 +78,15 @@ class XServer:
         try:
             # -noreset: the server keeps its state when the last client (a game
             # that has just ended) disconnects, so the next game starts at once.
+            if nested_on is None:
+                args, env = ["Xvfb", "-screen", "0", f"{width}x{height}x24"], None
+            else:
+                args = ["Xephyr", "-resizeable", "-screen", f"{width}x{height}"]
+                env = dict(os.environ, DISPLAY=nested_on.display)
             self._process = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-noreset",
-                 "-screen", "0", f"{width}x{height}x24"],
+                args + ["-displayfd", str(write_end), "-nolisten", "tcp", "-noreset"],
                 pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=self._log,
-                stderr=subprocess.STDOUT, preexec_fn=_die_with_parent)
+                stderr=subprocess.STDOUT, env=env, preexec_fn=_die_with_parent)
         finally:
             os.close(write_end)
         try:

@@ -14,6 +14,7 @@ thick; every taller screen is played as it is.
 
 import math
 import os
+import subprocess
 import tempfile
 import time
 import unittest
@@ -209,6 +210,94 @@ class HighDpi(CommonScreens):
                 self.assertEqual(game.wait_exit(), 0, f"exit code after Escape; stderr: {game.stderr()!r}")
                 print(f"\n3840x2160 at 192 dpi: lines at rows {layout.px(layout.top)} and "
                       f"{layout.px(layout.bottom)}, bats {first.right_bats[0].height} px tall")
+
+
+class ChangingScreen(unittest.TestCase):
+    """A screen that changes size while the game runs: the game keeps the
+    field and the places start-up gave it and draws them scaled to fit the
+    new screen, proportions kept, centred on black, so that every shape
+    stays on screen. A Xephyr screen resized with xrandr, under a window
+    manager that keeps the full-screen window covering the screen."""
+
+    START = (1024, 768)
+    # Wider than the start, then taller: the frame is centred across, then down.
+    SIZES = [(720, 400), (1280, 1024)]
+
+    def test_keeps_the_field_and_fits_it_to_the_new_screen(self):
+        harness.require_tools("openbox", "xrandr", "xprop")
+        with harness.XServer(1600, 1200) as host, harness.XServer(*self.START, nested_on=host) as screen:
+            self.start_window_manager(screen)
+            with harness.Game(screen) as game:
+                game.wait_window()
+                layout = Field(*self.START)
+                for size in self.SIZES:
+                    with self.subTest(screen=size):
+                        shot = self.resize(screen, game, size)
+                        harness.keep(shot, f"screen-changed-to-{size[0]}x{size[1]}")
+                        self.check_fitted(shot, layout, size)
+                screen.hold("Escape", 0.2)
+                self.assertEqual(game.wait_exit(), 0, f"exit code after Escape; stderr: {game.stderr()!r}")
+
+    def start_window_manager(self, screen):
+        wm = subprocess.Popen(["openbox"], env=dict(os.environ, DISPLAY=screen.display),
+                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                              preexec_fn=harness._die_with_parent)
+        self.addCleanup(harness._stop, wm)
+        deadline = time.monotonic() + harness.WINDOW_TIMEOUT
+        while b"window id" not in screen.run_tool("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"):
+            self.assertLess(time.monotonic(), deadline, "openbox came up")
+            time.sleep(0.1)
+
+    def resize(self, screen, game, size):
+        """Sets the screen's size and waits until the game's window covers it
+        and shows a moving picture."""
+        screen.run_tool("xrandr", "-s", f"{size[0]}x{size[1]}")
+        screen.width, screen.height = size
+        deadline = time.monotonic() + harness.WINDOW_TIMEOUT
+        while True:
+            info = screen.window_info(game.window)
+            if (int(info["Width"]), int(info["Height"])) == size:
+                first = screen.screenshot()
+                time.sleep(0.2)
+                shot = screen.screenshot()
+                if (shot.width, shot.height) == size and shot.red != first.red:
+                    return shot
+            self.assertLess(time.monotonic(), deadline, f"the window covers the {size} screen")
+            time.sleep(0.1)
+
+    def check_fitted(self, shot, layout, size):
+        fit = min(size[0] / self.START[0], size[1] / self.START[1])
+        frame_w, frame_h = round(self.START[0] * fit), round(self.START[1] * fit)
+        ox, oy = (size[0] - frame_w) // 2, (size[1] - frame_h) // 2
+
+        def px(twips):
+            return math.floor(twips * fit / layout.twips_per_pixel)
+
+        # Black beyond the frame: nothing of the picture lies off its place.
+        for x in (*range(0, ox), *range(ox + frame_w, size[0])):
+            self.assertEqual(shot.red[x::shot.width].count(0), size[1], f"column {x} beside the frame is black")
+        for y in (*range(0, oy), *range(oy + frame_h, size[1])):
+            self.assertEqual(shot.row(y).count(0), size[0], f"row {y} beside the frame is black")
+        # The lines where the start-up field has them, scaled.
+        x0, x1 = ox + px(layout.line_x0), ox + px(layout.line_x1)
+        for name, y in (("upper", layout.top), ("lower", layout.bottom)):
+            span = shot.row(oy + px(y), x0 + 1, x1 - 1)
+            self.assertGreaterEqual(span.count(LINE_GREY), len(span) - 15, f"{name} line at row {oy + px(y)}")
+        # Both bats whole, at their sides; the ball on screen.
+        plane = bytearray(shot.red)
+        for y in (layout.top, layout.bottom):
+            row = (oy + px(y)) * shot.width
+            plane[row:row + shot.width] = plane[row:row + shot.width].replace(bytes([LINE_GREY]), b"\x00")
+        found = harness.blobs(bytes(plane), shot.width)
+        bat_px = START_BAT_HEIGHT * fit / layout.twips_per_pixel
+        for name, left in (("right", layout.right_bat_left), ("left", layout.left_bat_left)):
+            bats = [b for b in found if abs(b.x0 - (ox + px(left))) <= 1 and abs(b.height - bat_px) <= 3]
+            self.assertEqual(len(bats), 1, f"the {name} bat, {bat_px:.0f} px tall at x={ox + px(left)}: {found}")
+        ball_px = BALL_SIZE * fit / layout.twips_per_pixel
+        balls = [b for b in found if abs(b.width - ball_px) <= 2 and abs(b.height - ball_px) <= 2]
+        self.assertEqual(len(balls), 1, f"the ball, {ball_px:.1f} px across: {found}")
+        print(f"\n{self.START[0]}x{self.START[1]} changed to {size[0]}x{size[1]}: frame {frame_w}x{frame_h} "
+              f"at {ox},{oy}, bats {bat_px:.0f} px, every shape on screen")
 
 
 if __name__ == "__main__":
