@@ -116,13 +116,11 @@ void PreferAudioDrivers() {
 // in SDL_VIDEODRIVER still wins, as SDL documents. Returns whether any
 // desktop session is named in the environment at all.
 //
-// X11 first, also on a Wayland desktop that offers XWayland: there the
-// frame is the window's own surface and only the dirty rectangles travel,
-// while SDL 2.26's Wayland driver has no such surface and every frame is
-// drawn whole through OpenGL. Under weston with software GL at the start-up
-// ball interval the game took about 2 % of a core on XWayland and 50 % as
-// a Wayland client. Wayland is next, for a desktop without XWayland, or
-// when the X server named cannot be reached.
+// Wayland first where it is named: the game then has the output's real
+// pixels and scale, and needs no XWayland. Its frame costs what the X11 one
+// does (wayland_target.h): under weston with software GL at the start-up
+// ball interval, about 2 % of a core either way. X11 next, for an X desktop
+// and for a Wayland one whose compositor cannot be reached.
 bool PreferVisibleVideoDrivers() {
 #ifdef _WIN32
     // One desktop, and SDL's own driver for it: nothing to prefer, and no
@@ -130,15 +128,15 @@ bool PreferVisibleVideoDrivers() {
     return true;
 #else
     std::string drivers;
-    const bool x11 = SDL_getenv("DISPLAY") != nullptr;
     // Without its runtime folder the Wayland library cannot connect, and it
     // says so on stderr itself.
     const bool wayland = SDL_getenv("WAYLAND_DISPLAY") != nullptr && SDL_getenv("XDG_RUNTIME_DIR") != nullptr;
-    if (x11) {
-        drivers += "x11,";
-    }
+    const bool x11 = SDL_getenv("DISPLAY") != nullptr;
     if (wayland) {
         drivers += "wayland,";
+    }
+    if (x11) {
+        drivers += "x11,";
     }
     drivers += "KMSDRM";
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
@@ -164,7 +162,7 @@ std::unique_ptr<Backend> Backend::Create(std::string& error) {
     // The X11 framebuffer rather than SDL's emulation of one through an
     // OpenGL texture, which uploads the whole frame every time: only small
     // dirty rectangles are shown each frame. Where there is no framebuffer
-    // (Wayland) the display draws through a texture of its own.
+    // (Wayland) the display makes its own (frame_target.h).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // A borderless full-screen window needs no decorations, so not the
     // library that draws them on compositors that do not, nor its complaint

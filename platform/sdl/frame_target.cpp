@@ -6,6 +6,8 @@
 
 #include <optional>
 
+#include "platform/sdl/wayland_target.h"
+
 namespace kvelt::sdl {
 
 namespace {
@@ -143,6 +145,9 @@ private:
 }  // namespace
 
 std::unique_ptr<FrameTarget> FrameTarget::For(SDL_Window* window, std::string& error) {
+    if (std::unique_ptr<FrameTarget> buffers = WaylandBuffers(window)) {
+        return buffers;
+    }
     // The format is asked first: a window that has made a surface cannot
     // take a renderer any more in SDL 2.26.
     SDL_PixelFormat* format = SDL_AllocFormat(SDL_GetWindowPixelFormat(window));

@@ -4,10 +4,11 @@
 // The window's own surface where SDL gives one (X11, Windows): the frame is
 // painted straight into it and only the dirty rectangles are sent up. SDL
 // 2.26's Wayland driver has no window surface of its own, only one emulated
-// through a texture that is uploaded whole every frame; there the frame is a
-// streaming texture of an SDL_Renderer instead, each dirty rectangle locked,
-// painted and so uploaded alone, and the texture drawn and presented once a
-// frame.
+// through a texture that is uploaded whole every frame; there the frame is
+// the Wayland surface's own shared-memory buffers (wayland_target.h). Where
+// neither will do, it is a streaming texture of an SDL_Renderer, each dirty
+// rectangle locked, painted and so uploaded alone, and the texture drawn and
+// presented once a frame.
 #pragma once
 
 #include <memory>
@@ -22,7 +23,8 @@ namespace kvelt::sdl {
 
 class FrameTarget {
 public:
-    // The window's surface when it has a 32-bit one, else a texture. Returns
+    // The Wayland surface's buffers, else the window's surface when it has a
+    // 32-bit one, else a texture. Returns
     // nothing, with a reason in `error`, when neither can be made.
     static std::unique_ptr<FrameTarget> For(SDL_Window* window, std::string& error);
     virtual ~FrameTarget() = default;
