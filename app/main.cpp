@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Kvelt: builds the SDL runtime and the game's window, and runs the loop.
 #include <cstdio>
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The counting malloc. Defined in the executable, these take the place of
 // the C library's for every shared library too (the executable comes
 // first in symbol lookup), and hand the work to glibc's own entry points.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Heap allocations made so far by the calling thread, through any library
 // (SDL, X11, the C++ runtime): the benchmark's own malloc stands in front
 // of the C library's and counts every call.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game as it ships (the real SDL backend, event loop and Form1, built
 // as app/main.cpp builds them) with a loop recorder watching it. Runs one
 // scenario and prints its figures, one "name value" line each, for

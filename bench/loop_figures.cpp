@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Working out one run's figures from its loop log.
 #include "bench/loop_figures.h"
 

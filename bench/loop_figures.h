@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The figures of one benchmark run, worked out from its loop log after the
 // loop has ended: pace, lateness, frames, sound, allocations, CPU, start-up,
 // recovery from a stop and key latency. Each is a name and a number;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The loop recorder: an in-memory log written on the game's thread.
 #include "bench/loop_recorder.h"
 

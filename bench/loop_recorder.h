@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The benchmark's watcher of the event loop: logs every tick, frame, sound
 // and key into a buffer allocated and touched before the loop starts, so
 // that logging neither allocates nor faults a page while the game runs.

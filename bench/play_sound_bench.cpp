@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sound call as the ball tick makes it, through the real SDL voice and
 // its sound thread, on SDL's dummy driver (silence), its disk driver
 // (samples written out and thrown away), both of which pace the callback

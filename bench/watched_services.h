@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SDL runtime's services with every sound call shown to the loop
 // recorder first, so that the benchmark times a call to the moment it is
 // heard while the backend plays it as it would in the game.

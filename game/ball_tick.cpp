@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ball tick: step, wall rebounds, move, show, and the values the bat
 // rebounds need. A direction set in a tick first moves the ball in the next.
 #include "game/form1.h"

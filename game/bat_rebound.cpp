@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bat rebounds: a ball whose facing edge lies in the band around a bat's
 // facing edge is turned by the zone of the bat its centre is level with.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bat tick: keys, quitting, the field limits, the moves and the goals.
 #include "game/form1.h"
 #include "game/module1.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Form1's design and its start-up.
 #include "game/form1.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Form1: the game's one window. It owns the game state and every control,
 // and its handlers are the whole game: start-up, the serve, the ball tick
 // with its rebounds, and the bat tick with the keys and goals. The controls

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's variables, held by Form1 for the whole run. Twips for places
 // and sizes, whole degrees for directions (anticlockwise from rightwards,
 // 90 up the screen). Why single-precision places and 16-bit fields:

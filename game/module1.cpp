@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Module1: the key query the bat tick asks of every key.
 #include "game/module1.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Module1: the key query.
 #pragma once
 

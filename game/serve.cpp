@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The serve: NewDirection and NewGame.
 #include <cmath>
 

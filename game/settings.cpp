@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings sliders: their change handlers and their start-up values.
 #include "game/settings.h"
 

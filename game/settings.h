@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three settings sliders: the right bat's height, the left bat's height
 // and the ball timer's interval. The game keeps no copy of their values;
 // each change writes straight into the control it sets.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's fixed tables. Each is walked from its first row to its last, so
 // that where two rows hold, the later one's effect stands.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 16-colour palette the game names its colours by.
 #include "platform/colour.h"
 

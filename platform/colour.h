@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Colours and the 16-colour palette the game names its colours by.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The form's persistent canvas.
 #include "platform/form.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The form: the one window, with its background, its persistent canvas and
 // the controls it carries. A game derives from it and registers its controls.
 #pragma once

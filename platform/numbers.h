@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Number conversions of the game's arithmetic, in one place.
 //
 // Positions are single-precision twips; sums, differences and quotients are

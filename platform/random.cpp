@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The seeded random source behind Randomize and Rnd.
 #include "platform/random.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The seeded random generator behind Services::Randomize and Rnd.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the game asks of the system it runs on. One implementation drives a
 // real window (platform/sdl), another is scripted by the tests
 // (platform/headless). All calls come from the one game thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The slider's range and value rules, and when Change runs.
 #include "platform/slider.h"
 

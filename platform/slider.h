@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A horizontal slider control. Change runs whenever Value changes, also when
 // the program sets it; the backend raises it from mouse input between ticks.
 #pragma once

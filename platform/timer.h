@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A timer: an interval and a tick handler. The event loop (TimerQueue) owns
 // the schedule; the timer only tells it that its countdown must restart.
 #pragma once

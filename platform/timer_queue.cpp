@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The timers' schedule: due times, catch-up and the dropped backlog.
 #include "platform/timer_queue.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The schedule of the form's timers, kept apart from any clock so that its
 // rules run in a unit test with a fake one. Times are nanoseconds on a
 // monotonic clock chosen by the caller.

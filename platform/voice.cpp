@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one-voice mixer behind the audio callback.
 #include "platform/voice.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one voice that plays the game's sound effects: a new effect replaces
 // the one playing and starts from its first sample; effects never queue and
 // never mix. Kept apart from any audio device so its rules run in a test.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading wave files for the sound thread, and the host's form of a path.
 #include "platform/wave.h"
 

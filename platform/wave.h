@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Wave files as the sound thread reads them, and the clips it plays.
 //
 // This half is free of SDL: reading a file without blocking on anything but

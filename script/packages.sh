@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # shellcheck shell=bash
 # The package lists at the end are read by the scripts that source this.
 # shellcheck disable=SC2034

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # shellcheck shell=bash
 # Shared by script/screenshot, tests/package/check-package and bench/run:
 # starts an X server of its own on a display number no other server holds.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Wav: the two sound effects, each a file beside the program.
 #include "sound/wav.h"
 

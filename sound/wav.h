@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's two sound effects. Called from the serve, the wall rebounds and
 // the bat rebounds; each returns as soon as the sound is handed over.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes RIFF WAVE files in memory: the effects' generator writes its two
 // files with it, and the tests and fuzz seeds build their inputs with it,
 // damaged ones included, from the same chunks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Build-time generator of the game's two sound effects, pop.wav and
 // bounce.wav: 16-bit PCM mono at 48 kHz, written into the folder named on
 // the command line.

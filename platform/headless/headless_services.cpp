@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scripted services: keys held by the test, sounds recorded, the clock
 // and random source set by hand.
 #include "platform/headless/headless_services.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Services for tests and soaks: no window, no sound card, no clock. Keys are
 // scripted, sound calls recorded, the screen size fixed, the clock and the
 // random source settable.

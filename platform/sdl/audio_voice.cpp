@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The audio voice on an SDL playback device, driven by a sound thread.
 //
 // The game thread posts the latest call's path to a one-slot mailbox and

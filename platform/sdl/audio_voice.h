@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's sound output on SDL: a sound thread that loads the effects and
 // drives one callback-fed playback device, and the one voice that plays on
 // it. The game thread only posts the path of each call and returns; no file

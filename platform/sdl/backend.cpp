@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SDL runtime: start-up, the event loop, and the services the game
 // calls, over the window, the keyboard and the sound device.
 #include "platform/sdl/backend.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SDL runtime: Services for the game on a real screen, keyboard and
 // sound card, and the event loop that runs the form. All backend state is in
 // this one object, which main() builds.

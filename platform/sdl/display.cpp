@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window and its frame: what changed on the form since the last frame,
 // repainted straight into the window's pixels and sent up as a few small
 // rectangles.

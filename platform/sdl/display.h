@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one window and what is on it. The window covers the whole desktop
 // from its creation, with no border and no title bar, and has its icon in
 // the taskbar and the task switcher.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Key state by virtual-key code, read from SDL's keyboard state.
 #include "platform/sdl/keyboard.h"
 

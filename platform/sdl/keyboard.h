@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Held keys by virtual-key code, from SDL's keyboard state.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A watcher of the event loop, for the benchmarks that measure its pace,
 // its frames and its input. The backend always calls one; the game runs
 // with the default, whose calls do nothing, so the loop has one path

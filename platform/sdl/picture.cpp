@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Software painting of the field: fills, the canvas lines and the shapes,
 // into the pixels of the window's surface or of a locked texture.
 #include "platform/sdl/picture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Painting in twips, through the screen's pixel scale, straight into 32-bit
 // pixels that someone else holds: the window's surface, or the locked part
 // of a texture. The sliders paint themselves the same way (slider_widget.h).

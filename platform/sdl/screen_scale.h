@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the game's screen maps onto the display's pixels.
 //
 // Twips are 1/1440 inch, so a pixel is 1440 / dpi twips, where dpi is the

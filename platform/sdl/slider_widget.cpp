@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sliders' painting, hit testing and mouse handling.
 #include "platform/sdl/slider_widget.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sliders on screen: what each shows, where its parts lie in pixels, how
 // it is painted, and the mouse on it. A press anywhere on a track moves the
 // thumb there and starts a drag; the wheel steps the slider under the

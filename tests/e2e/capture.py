@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Reads the sound the game played, as SDL's disk audio driver wrote it.
 
 The file is the raw mixed output in the device's format, with no header.

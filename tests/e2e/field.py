@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The game's geometry in twips, and where a screenshot shows the ball and bats.
 
 Positions on screen are measured to a fraction of a pixel from the

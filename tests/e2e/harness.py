@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Runs the real kvelt binary on a private X server for the end-to-end tests.
 
 An Xvfb server on a free display, the game started on it with its sound

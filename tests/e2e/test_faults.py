@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Faults around the game: bad wave files, no sound device or one that
 fails mid-game, no display or one that goes away, and the keyboard focus
 going away and back.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The field on screen at start-up, and the ways the program starts and ends."""
 
 import math

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The ball on the move: whole steps every ball tick, turned back by the field lines."""
 
 import time

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The players' keys: the bats, Escape, and the serve after a goal."""
 
 import time

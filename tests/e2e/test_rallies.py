@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Rallies: bats held level with the ball send it back, with the bounce effect."""
 
 import statistics

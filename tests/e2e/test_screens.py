@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The game on screens from tiny to taller than its 16-bit field allows, and
 on a desktop set to twice the usual dpi.
 

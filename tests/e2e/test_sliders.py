@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The three sliders: where start-up puts them, and what dragging them does."""
 
 import statistics

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The serve's pop at start-up, heard through SDL's disk audio driver."""
 
 import time

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """A minute of random key storms and slider drags on the real game.
 
 The players' four keys go down and up in random order and at random

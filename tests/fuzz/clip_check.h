@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every clip the wave decoder gives must be, whatever bytes it came
 // from. Called by the fuzz target on every input and by the corpus test on
 // every kept file.

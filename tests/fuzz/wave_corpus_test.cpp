@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fuzzer's inputs, replayed with any compiler: every seed (the game's
 // two effects and one file of each other accepted layout and codec)
 // decodes to a well-formed clip, and every input kept in regressions/

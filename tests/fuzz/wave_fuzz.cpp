@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target of the whole load path: any bytes, written to an
 // in-memory file and loaded as the sound thread loads an effect (open,
 // fstat, read, SDL's decoder, the conversion to the clip format), must give

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the wave seeds that the game's own generator does not make, into
 // the folder named on the command line: one short tone in each accepted
 // layout (8, 24 and 32-bit integer, float, stereo, the extensible header),

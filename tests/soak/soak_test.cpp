@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A long random soak of the whole game on the headless services: the form's
 // own timers driven through the real timer schedule by a fake clock that
 // moves in random steps (now and then a stall of well over 100 ms), keys

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ball tick: the step of each direction, the wall rebounds with their
 // pops, and the values it leaves for the bat rebounds. The ball runs in the
 // middle of the screen, far from both bats.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bat rebounds: the contact band around each bat's facing edge, the
 // seven zones with their angles, the 1-twip overlaps, and the reach of the
 // end zones. A 195-twip ball against 500-twip bats.

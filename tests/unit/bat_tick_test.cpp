@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bat tick: the five keys, Escape, the field limits before the moves,
 // and the two goal thresholds.
 #include <gtest/gtest.h>

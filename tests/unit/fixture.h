@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A Form1 loaded on headless services at a given screen size, with the
 // helpers the game's tests share: counting the sounds played and putting the
 // ball somewhere by hand.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key query: held means bit 15 set and bits 7 to 14 clear, whatever the
 // low seven bits say.
 #include <gtest/gtest.h>

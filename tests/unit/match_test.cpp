@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A scripted match: two players who follow the ball, on the form's own
 // timers driven through the timer schedule by a fake clock. Checks what
 // must hold over thousands of ticks rather than at one moment.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's number conversions: doubles rounded to single precision, and to
 // 16-bit integers with halves going to the even neighbour.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The seeded generator behind the serve: repeatable from a seed, within
 // [0, 1), and with every bit of the seed mattering.
 #include <gtest/gtest.h>

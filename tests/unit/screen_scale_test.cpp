@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen the game sees: 1440 / dpi twips to a pixel; a screen too tall
 // for the 16-bit field is seen shrunk by a whole factor, one under 4000
 // twips tall is seen as 4000 tall, and every other screen as it is.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The serve: the drawn number's entry in the serve list, the re-serve point,
 // the pop effects, and a generator reseeded from the clock before each draw.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings sliders: where start-up puts them, the values it gives them
 // through their change events, and what moving them does during play.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The slider control: Change once for every change of Value, whoever makes
 // it, and a range that keeps Value inside it.
 #include <gtest/gtest.h>

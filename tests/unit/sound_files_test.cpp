@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two effects the build synthesises: short, free of clicks, loud enough
 // to hear without clipping, and the pop lower than the bounce.
 #include "platform/sdl/wave_decoder.h"

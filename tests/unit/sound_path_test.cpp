@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sound effects' paths: the file name appended to the program folder as
 // it stands, with no separator added or taken away.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up: the field, the start places, the window and the game state that
 // Form1's Load leaves, on screens with whole and fractional twip heights.
 #include <gtest/gtest.h>

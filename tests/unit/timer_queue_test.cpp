@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The timer schedule on a fake clock: due-time order, ties, catching up,
 // the dropped backlog, restarts on a new interval, and stopping.
 #include <gtest/gtest.h>
