@@ -125,6 +125,13 @@ class ScaledOutput(unittest.TestCase):
             layout = field.Field(*size, dpi=192)
             # The picture as start-up left it, before the ball has gone far.
             shot = wait_picture(weston, game, layout, moving=False)
+            # Reading a 4K root takes long enough that weston may be halfway
+            # through copying a frame to it: the ball then shows as two half
+            # discs. A later screenshot shows it whole.
+            for _ in range(5):
+                if len(test_screens.Pieces(shot, layout).balls) == 1:
+                    break
+                shot = weston.server.screenshot()
             harness.keep(shot, "wayland-scale-2")
             checks = test_screens.CommonScreens()
             checks.check_lines(shot, layout)
