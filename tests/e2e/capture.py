@@ -10,6 +10,7 @@ device opened, give or take a few per cent.
 
 import array
 import math
+import time
 
 RATE = 48000
 CHANNELS = 2
@@ -117,3 +118,17 @@ def crossings(samples, peak):
                 count += 1
             sign = -1
     return count
+
+
+def played(test, game, seconds):
+    """The first `seconds` of the sound `game` played, once it has played
+    them; fails `test` if the game ends first or the sound does not come."""
+    wanted = round(seconds * RATE) * FRAME_BYTES
+    deadline = time.monotonic() + 3 * seconds + 10
+    while game.capture_bytes() < wanted:
+        test.assertIsNone(game.process.poll(), f"kvelt ended: {game.stderr()!r}")
+        test.assertLess(time.monotonic(), deadline, f"only {game.capture_bytes()} bytes of sound written")
+        time.sleep(0.05)
+    sound = Capture(game.capture_path, limit_bytes=wanted)
+    test.assertTrue(sound.plausible(), "capture reads as 32-bit float samples within full scale")
+    return sound

@@ -7,6 +7,7 @@ hides of what lies beneath) weights its place.
 """
 
 import math
+import time
 
 import harness
 
@@ -249,3 +250,22 @@ class Scene:
     @property
     def left_bat(self):
         return self.left_bats[0] if len(self.left_bats) == 1 else None
+
+
+def wait_bat_rebound(test, server, layout, game, timeout):
+    """Seconds from the start of `game` until the ball's horizontal motion
+    turns, which only a bat does; None if it does not within `timeout`."""
+    last_x = direction = None
+    while time.monotonic() - game.started < timeout:
+        test.assertIsNone(game.process.poll(), f"kvelt ended: {game.stderr()!r}")
+        shot = server.screenshot()
+        ball = layout.look(shot).ball
+        if ball is not None:
+            if last_x is not None and abs(ball.cx - last_x) > 1:
+                now = 1 if ball.cx > last_x else -1
+                if direction is not None and now != direction:
+                    return shot.taken - game.started
+                direction = now
+            last_x = ball.cx
+        time.sleep(0.03)
+    return None

@@ -136,23 +136,7 @@ class BadWaveFiles(harness.GameTestCase):
         self.server.mousemove(0, 0)
 
     def wait_bat_rebound(self, game, timeout=10.0):
-        """Seconds from the start until the ball's horizontal motion turns,
-        which only a bat does; None if it does not within `timeout`."""
-        f = field.Field(*self.SCREEN)
-        last_x = direction = None
-        while time.monotonic() - game.started < timeout:
-            self.assertIsNone(game.process.poll(), f"kvelt ended: {game.stderr()!r}")
-            shot = self.server.screenshot()
-            ball = f.look(shot).ball
-            if ball is not None:
-                if last_x is not None and abs(ball.cx - last_x) > 1:
-                    now = 1 if ball.cx > last_x else -1
-                    if direction is not None and now != direction:
-                        return shot.taken - game.started
-                    direction = now
-                last_x = ball.cx
-            time.sleep(0.03)
-        return None
+        return field.wait_bat_rebound(self, self.server, field.Field(*self.SCREEN), game, timeout)
 
 
 def picture_changes(test, server, seconds=0.3):

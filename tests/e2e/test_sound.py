@@ -16,22 +16,10 @@ class ServeSound(harness.GameTestCase):
     SCREEN = (2560, 1440)
     HEARD = 2.0
 
-    def captured(self, game, seconds):
-        """The first `seconds` of the game's sound, once it has played them."""
-        wanted = round(seconds * capture.RATE) * capture.FRAME_BYTES
-        deadline = time.monotonic() + 3 * seconds + 10
-        while game.capture_bytes() < wanted:
-            self.assertIsNone(game.process.poll(), f"kvelt ended: {game.stderr()!r}")
-            self.assertLess(time.monotonic(), deadline, f"only {game.capture_bytes()} bytes of sound written")
-            time.sleep(0.05)
-        sound = capture.Capture(game.capture_path, limit_bytes=wanted)
-        self.assertTrue(sound.plausible(), "capture reads as 32-bit float samples within full scale")
-        return sound
-
     def test_start_up_serve_pops(self):
         game = self.start_game(sound="capture")
         game.wait_window()
-        sounds = self.captured(game, self.HEARD).sounds()
+        sounds = capture.played(self, game, self.HEARD).sounds()
         print(f"\nsounds in the first {self.HEARD} s: {sounds}")
         self.assertEqual(len(sounds), 1, "the serve's pop and nothing else")
         pop = sounds[0]
@@ -43,7 +31,7 @@ class ServeSound(harness.GameTestCase):
     def test_missing_pop_file_is_silent(self):
         game = self.start_game(sound="capture", files=("bounce.wav",))
         game.wait_window()
-        sound = self.captured(game, self.HEARD)
+        sound = capture.played(self, game, self.HEARD)
         self.assertIsNone(sound.first_sound(), f"no sound in the first {self.HEARD} s without pop.wav")
         # And the game plays on: the ball still moves.
         f = field.Field(*self.SCREEN)

@@ -138,7 +138,7 @@ class UnderWine(unittest.TestCase):
             with self.subTest(folder=folder):
                 game = self.start_game(sound="capture", folder_prefix=folder)
                 game.wait_window()
-                sound = self.captured(game, self.HEARD)
+                sound = capture.played(self, game, self.HEARD)
                 sounds = sound.sounds()
                 print(f"\n{folder}: sounds in the first {self.HEARD} s: {sounds}")
                 self.assertEqual(len(sounds), 1, "the serve's pop and nothing else")
@@ -148,17 +148,6 @@ class UnderWine(unittest.TestCase):
                 self.assertGreater(pop.peak, 0.1, "pop is loud enough to hear")
                 self.assertLess(pop.crossings, capture.POP_CROSSINGS_MAX, "pop is the low effect")
                 self.end_with_escape(game)
-
-    def captured(self, game, seconds):
-        wanted = round(seconds * capture.RATE) * capture.FRAME_BYTES
-        deadline = time.monotonic() + 3 * seconds + 10
-        while game.capture_bytes() < wanted:
-            self.assertIsNone(game.process.poll(), f"kvelt ended: {game.stderr()!r}")
-            self.assertLess(time.monotonic(), deadline, f"only {game.capture_bytes()} bytes of sound written")
-            time.sleep(0.05)
-        sound = capture.Capture(game.capture_path, limit_bytes=wanted)
-        self.assertTrue(sound.plausible(), "capture reads as 32-bit float samples within full scale")
-        return sound
 
     def test_missing_bounce_wav_silences_only_the_bounce(self):
         # With both files the bat's rebound is heard as the high effect; with
@@ -196,22 +185,7 @@ class UnderWine(unittest.TestCase):
         self.server.mousemove(0, 0)
 
     def wait_bat_rebound(self, game, timeout=15.0):
-        """Seconds from the start until the ball's horizontal motion turns,
-        which only a bat does; None if it does not within `timeout`."""
-        last_x = direction = None
-        while time.monotonic() - game.started < timeout:
-            self.assertIsNone(game.process.poll(), f"kvelt ended: {game.stderr()!r}")
-            shot = self.server.screenshot()
-            ball = self.f.look(shot).ball
-            if ball is not None:
-                if last_x is not None and abs(ball.cx - last_x) > 1:
-                    now = 1 if ball.cx > last_x else -1
-                    if direction is not None and now != direction:
-                        return shot.taken - game.started
-                    direction = now
-                last_x = ball.cx
-            time.sleep(0.03)
-        return None
+        return field.wait_bat_rebound(self, self.server, self.f, game, timeout)
 
 
 if __name__ == "__main__":
