@@ -132,3 +132,14 @@ def played(test, game, seconds):
     sound = Capture(game.capture_path, limit_bytes=wanted)
     test.assertTrue(sound.plausible(), "capture reads as 32-bit float samples within full scale")
     return sound
+
+
+def check_serve_pop(test, sounds):
+    """The first second of a game holds the serve's pop and nothing else:
+    soon after the device opened, short, loud enough, and the low effect."""
+    test.assertEqual(len(sounds), 1, "the serve's pop and nothing else")
+    pop = sounds[0]
+    test.assertLessEqual(pop.start, 0.200, "pop starts within 200 ms of the device opening")
+    test.assertTrue(0.050 <= pop.length <= 0.150, f"pop lasts {pop.length * 1000:.0f} ms")
+    test.assertGreater(pop.peak, 0.1, "pop is loud enough to hear")
+    test.assertLess(pop.crossings, POP_CROSSINGS_MAX, "pop is the low effect")

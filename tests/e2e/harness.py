@@ -519,3 +519,19 @@ def close_window(display, window_id):
         x11.XFlush(connection)
     finally:
         x11.XCloseDisplay(connection)
+
+
+def processes_with(entry):
+    """Processes whose environment holds `entry` ("NAME=value"), as (pid,
+    command line): what a test started and may have left behind."""
+    wanted = entry.encode()
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/environ", "rb") as f:
+                if wanted in f.read().split(b"\0"):
+                    with open(f"/proc/{pid}/cmdline", "rb") as c:
+                        found.append((int(pid), c.read().replace(b"\0", b" ").decode(errors="replace")))
+        except OSError:
+            continue  # gone, or not ours to read
+    return found

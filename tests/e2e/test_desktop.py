@@ -204,27 +204,12 @@ class Leftovers(desktop.DesktopTestCase):
         time.sleep(0.3)
         written = [os.path.relpath(os.path.join(folder, name), home.name)
                    for folder, folders, files in os.walk(home.name) for name in folders + files]
-        left = marked_processes("KVELT_E2E_MARK=" + mark)
+        left = harness.processes_with("KVELT_E2E_MARK=" + mark)
         print(f"\nexit code {code}; written under HOME: {written}; left running: {left}")
         self.assertEqual(code, 0, "the game ends on Escape")
         self.assertEqual(written, [], "nothing written under HOME")
         self.assertEqual(left, [], "no process of the game's left running")
         self.assertEqual(game.stderr(), "", "nothing on stderr")
-
-
-def marked_processes(entry):
-    """Processes whose environment holds the entry, as (pid, command line)."""
-    wanted = entry.encode()
-    found = []
-    for pid in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            with open(f"/proc/{pid}/environ", "rb") as f:
-                if wanted in f.read().split(b"\0"):
-                    with open(f"/proc/{pid}/cmdline", "rb") as c:
-                        found.append((int(pid), c.read().replace(b"\0", b" ").decode(errors="replace")))
-        except OSError:
-            continue  # gone, or not ours to read
-    return found
 
 
 if __name__ == "__main__":

@@ -21,12 +21,7 @@ class ServeSound(harness.GameTestCase):
         game.wait_window()
         sounds = capture.played(self, game, self.HEARD).sounds()
         print(f"\nsounds in the first {self.HEARD} s: {sounds}")
-        self.assertEqual(len(sounds), 1, "the serve's pop and nothing else")
-        pop = sounds[0]
-        self.assertLessEqual(pop.start, 0.200, "pop starts within 200 ms of the device opening")
-        self.assertTrue(0.050 <= pop.length <= 0.150, f"pop lasts {pop.length * 1000:.0f} ms")
-        self.assertGreater(pop.peak, 0.1, "pop is loud enough to hear")
-        self.assertLess(pop.crossings, capture.POP_CROSSINGS_MAX, "pop is the low effect")
+        capture.check_serve_pop(self, sounds)
 
     def test_missing_pop_file_is_silent(self):
         game = self.start_game(sound="capture", files=("bounce.wav",))

@@ -119,17 +119,7 @@ class SoundServer:
 
     def leftovers(self):
         """Processes still running with this server's runtime folder."""
-        marker = ("XDG_RUNTIME_DIR=" + self.runtime).encode()
-        found = []
-        for pid in filter(str.isdigit, os.listdir("/proc")):
-            try:
-                with open(f"/proc/{pid}/environ", "rb") as f:
-                    if marker in f.read().split(b"\0"):
-                        with open(f"/proc/{pid}/cmdline", "rb") as g:
-                            found.append(g.read().replace(b"\0", b" ").decode(errors="replace"))
-            except OSError:
-                pass
-        return found
+        return [command for _, command in harness.processes_with("XDG_RUNTIME_DIR=" + self.runtime)]
 
 
 def heard_after(path, seconds):

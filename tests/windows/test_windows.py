@@ -141,12 +141,7 @@ class UnderWine(unittest.TestCase):
                 sound = capture.played(self, game, self.HEARD)
                 sounds = sound.sounds()
                 print(f"\n{folder}: sounds in the first {self.HEARD} s: {sounds}")
-                self.assertEqual(len(sounds), 1, "the serve's pop and nothing else")
-                pop = sounds[0]
-                self.assertLessEqual(pop.start, 0.200, "pop starts within 200 ms of the device opening")
-                self.assertTrue(0.050 <= pop.length <= 0.150, f"pop lasts {pop.length * 1000:.0f} ms")
-                self.assertGreater(pop.peak, 0.1, "pop is loud enough to hear")
-                self.assertLess(pop.crossings, capture.POP_CROSSINGS_MAX, "pop is the low effect")
+                capture.check_serve_pop(self, sounds)
                 self.end_with_escape(game)
 
     def test_missing_bounce_wav_silences_only_the_bounce(self):
