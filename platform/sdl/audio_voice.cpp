@@ -27,6 +27,7 @@
 #include <mutex>
 #include <span>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/sdl/wave_decoder.h"
 #include "platform/voice.h"
@@ -59,11 +60,10 @@ constexpr auto kStopWait = milliseconds(50);
 }  // namespace
 
 struct AudioVoice::Shared {
-    explicit Shared(std::optional<std::string> programFolder)
-        : folder(programFolder.value_or("")), hasFolder(programFolder.has_value()) {}
+    explicit Shared(std::optional<std::string> programFolder) : folder(std::move(programFolder)) {}
 
-    const std::string folder;
-    const bool hasFolder;
+    // Nothing where SDL could not name it: every effect is then silent.
+    const std::optional<std::string> folder;
 
     // The mailbox: written by the game thread, emptied by the sound thread.
     std::mutex mailbox;
@@ -231,7 +231,7 @@ const Clip* SoundThread::ClipFor(const std::string& joined) {
     const bool failedBefore = found != cache_.end();
     CacheEntry& entry = failedBefore ? found->second : cache_[joined];
     FileStamp stamp;
-    auto clip = LoadClip(HostPath(s_.folder, joined), stamp, failedBefore ? &entry.failed : nullptr);
+    auto clip = LoadClip(HostPath(*s_.folder, joined), stamp, failedBefore ? &entry.failed : nullptr);
     if (!clip) {
         entry.failed = stamp;
         return nullptr;
@@ -381,7 +381,7 @@ AudioVoice::~AudioVoice() {
 }
 
 void AudioVoice::Play(std::string_view path) {
-    if (!shared_ || !shared_->hasFolder || path.size() > kMaxPathBytes) {
+    if (!shared_ || !shared_->folder || path.size() > kMaxPathBytes) {
         return;
     }
     const std::uint64_t call = shared_->callsPosted.fetch_add(1) + 1;
