@@ -159,7 +159,7 @@ public:
                 trigger = -1;
             }
         }
-        const sdl::LoopSetup& setup = recorder_.Setup();
+        const LoopSetup& setup = recorder_.Setup();
         Add("sounds", sounds);
         Add("sounds_superseded", superseded);
         if (setup.audioRate > 0) {

@@ -151,7 +151,7 @@ void LoopRecorder::CountTickAllocations(Timer& timer) {
     };
 }
 
-void LoopRecorder::OnLoaded(const sdl::LoopSetup& setup) {
+void LoopRecorder::OnLoaded(const LoopSetup& setup) {
     setup_ = setup;
     CountTickAllocations(form_.Timer1);
     CountTickAllocations(form_.Timer2);

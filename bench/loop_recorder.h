@@ -13,7 +13,7 @@
 
 #include "game/form1.h"
 #include "platform/sdl/backend.h"
-#include "platform/sdl/loop_observer.h"
+#include "platform/backend/loop_observer.h"
 
 namespace kvelt::bench {
 
@@ -52,11 +52,11 @@ struct CpuMark {
     std::int64_t serverMicros = -1;
 };
 
-class LoopRecorder final : public sdl::LoopObserver {
+class LoopRecorder final : public LoopObserver {
 public:
     LoopRecorder(Form1& form, sdl::Backend& backend, const RunOptions& options);
 
-    void OnLoaded(const sdl::LoopSetup& setup) override;
+    void OnLoaded(const LoopSetup& setup) override;
     void OnTick(std::size_t timer, Nanos due, Nanos now) override;
     void OnPresent(Nanos began, Nanos now) override;
     void OnKey(std::int32_t scancode, bool down, bool repeat, Nanos now) override;
@@ -66,7 +66,7 @@ public:
 
     const std::vector<Entry>& Log() const { return log_; }
     bool Overflowed() const { return overflowed_; }
-    const sdl::LoopSetup& Setup() const { return setup_; }
+    const LoopSetup& Setup() const { return setup_; }
     std::size_t BallTimer() const { return ballTimer_; }
     std::size_t BatTimer() const { return batTimer_; }
     // When the ball's interval asked for came into force: its timer's
@@ -87,7 +87,7 @@ private:
     Form1& form_;
     sdl::Backend& backend_;
     RunOptions options_;
-    sdl::LoopSetup setup_{};
+    LoopSetup setup_{};
     std::size_t ballTimer_ = 0;
     std::size_t batTimer_ = 0;
     std::vector<Entry> log_;

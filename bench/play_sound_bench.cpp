@@ -23,10 +23,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sdl/audio_voice.h"
+#include "platform/sdl/sound_output.h"
 #include "platform/services.h"
-#include "platform/sdl/wave_decoder.h"
-#include "platform/wave.h"
+#include "platform/sdl/sound_decoder.h"
+#include "platform/backend/sound_wave.h"
 #include "sound/wav.h"
 
 namespace {

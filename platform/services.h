@@ -10,13 +10,17 @@
 
 namespace kvelt {
 
-// Virtual-key codes of the keys the game reads.
+// Virtual-key codes of the keys the game reads, and of the others the
+// backend answers for: the arrows and every letter (A to Z).
 namespace vk {
 constexpr std::int32_t Escape = 27;
+constexpr std::int32_t Left = 37;
 constexpr std::int32_t Up = 38;
+constexpr std::int32_t Right = 39;
 constexpr std::int32_t Down = 40;
 constexpr std::int32_t A = 65;
 constexpr std::int32_t Y = 89;
+constexpr std::int32_t Z = 90;
 }  // namespace vk
 
 class Services {

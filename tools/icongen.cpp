@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/icon.h"
+#include "platform/backend/icon.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/random.h"
+#include "platform/backend/random.h"
 #include "platform/services.h"
 
 namespace kvelt {

@@ -10,12 +10,12 @@
 #include <string>
 
 #include "platform/form.h"
-#include "platform/random.h"
-#include "platform/sdl/frame_grid.h"
-#include "platform/sdl/loop_observer.h"
+#include "platform/backend/random.h"
+#include "platform/backend/frame_grid.h"
+#include "platform/backend/loop_observer.h"
 #include "platform/sdl/slider_widget.h"
 #include "platform/services.h"
-#include "platform/timer_queue.h"
+#include "platform/backend/timer_queue.h"
 
 namespace kvelt::sdl {
 

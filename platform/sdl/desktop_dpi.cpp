@@ -5,61 +5,19 @@
 #include "platform/sdl/desktop_dpi.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
 
-#include <cstdlib>
 #include <cstring>
 
-#include "platform/sdl/screen_scale.h"
-
-#if defined(SDL_VIDEO_DRIVER_X11)
-#include <X11/Xresource.h>
-#endif
+#include "platform/backend/screen_scale.h"
+#include "platform/sdl/x11/x11_session.h"
 
 namespace kvelt::sdl {
 
 namespace {
 
-#if defined(SDL_VIDEO_DRIVER_X11)
-// The resources that xrdb loaded into the server when SDL connected. Read
-// through Xrm so that wildcards such as `*dpi` match as they do for every
-// other X program. 0 when there is no usable value.
-double XftDpi(::Display* display) {
-    const char* resources = XResourceManagerString(display);
-    if (resources == nullptr) {
-        return 0;
-    }
-    XrmInitialize();
-    XrmDatabase database = XrmGetStringDatabase(resources);
-    if (database == nullptr) {
-        return 0;
-    }
-    char* type = nullptr;
-    XrmValue value{};
-    double dpi = 0;
-    if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) != 0 && value.addr != nullptr) {
-        dpi = std::strtod(value.addr, nullptr);
-    }
-    XrmDestroyDatabase(database);
-    return dpi;
-}
-#endif
-
 double X11Dpi(SDL_Window* window) {
-#if defined(SDL_VIDEO_DRIVER_X11)
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
-        const double dpi = XftDpi(info.info.x11.display);
-        // Beyond a hundred times either way no desktop means it.
-        if (dpi >= 1 && dpi <= 9600) {
-            return dpi;
-        }
-    }
-#else
-    (void)window;
-#endif
-    return kDefaultDpi;
+    const double dpi = XftDpi(window);
+    return dpi > 0 ? dpi : kDefaultDpi;
 }
 
 double WaylandDpi(SDL_Window* window) {

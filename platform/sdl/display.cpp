@@ -11,11 +11,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/icon.h"
+#include "platform/backend/icon.h"
 #include "platform/sdl/desktop_dpi.h"
-#include "platform/sdl/window_manager.h"
-#include "platform/sdl/screen_scale.h"
-#include "platform/sdl/x11_session.h"
+#include "platform/backend/screen_scale.h"
+#include "platform/sdl/x11/x11_session.h"
 
 namespace kvelt::sdl {
 

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "platform/form.h"
-#include "platform/timer_queue.h"
+#include "platform/backend/nanos.h"
 #include "platform/sdl/frame_target.h"
-#include "platform/sdl/picture.h"
+#include "platform/backend/picture.h"
 #include "platform/sdl/slider_widget.h"
 
 struct SDL_Window;

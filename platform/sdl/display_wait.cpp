@@ -8,11 +8,12 @@
 
 #include <algorithm>
 
+#include "platform/sdl/native_window.h"
+#include "platform/sdl/wayland/wayland_wait.h"
+#include "platform/sdl/x11/x11_session.h"
+
 #if defined(__linux__)
-#include <SDL_syswm.h>
-#include <X11/Xlib.h>
 #include <poll.h>
-#include <wayland-client-core.h>
 
 #include <ctime>
 #endif
@@ -43,19 +44,15 @@ bool WaitThroughSdl(Nanos timeout) {
 
 DisplayWait::DisplayWait([[maybe_unused]] SDL_Window* window) {
 #if defined(__linux__)
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE) {
-        return;
-    }
-    if (info.subsystem == SDL_SYSWM_X11) {
+    const NativeWindow native = NativeWindowOf(window);
+    if (native.system == NativeWindow::System::X11) {
         kind_ = Connection::X11;
-        connection_ = info.info.x11.display;
-        fd_ = ConnectionNumber(info.info.x11.display);
-    } else if (info.subsystem == SDL_SYSWM_WAYLAND) {
+        connection_ = native.x11Display;
+        fd_ = X11Socket(native.x11Display);
+    } else if (native.system == NativeWindow::System::Wayland) {
         kind_ = Connection::Wayland;
-        connection_ = info.info.wl.display;
-        fd_ = wl_display_get_fd(info.info.wl.display);
+        connection_ = native.waylandDisplay;
+        fd_ = WaylandSocket(native.waylandDisplay);
     }
 #endif
 }
@@ -68,26 +65,18 @@ bool DisplayWait::Wait(Nanos timeout) {
     }
 #if defined(__linux__)
     switch (kind_) {
-        case Connection::X11: {
-            auto* display = static_cast<::Display*>(connection_);
-            // Requests still buffered would get no answer to wake us, and
-            // events Xlib has read already leave nothing on the socket.
-            XFlush(display);
-            if (XEventsQueued(display, QueuedAlready) > 0) {
+        case Connection::X11:
+            if (X11EventsQueued(static_cast<_XDisplay*>(connection_))) {
                 return true;
             }
             return Readable(fd_, timeout);
-        }
         case Connection::Wayland: {
             auto* display = static_cast<wl_display*>(connection_);
-            // Fails while events wait in the queue, which SDL then dispatches.
-            if (wl_display_prepare_read(display) != 0) {
+            if (!WaylandBeginWait(display)) {
                 return true;
             }
-            wl_display_flush(display);
             const bool readable = Readable(fd_, timeout);
-            // SDL reads the socket itself when it pumps.
-            wl_display_cancel_read(display);
+            WaylandEndWait(display);
             return readable;
         }
         case Connection::ThroughSdl:

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "platform/sdl/wayland_target.h"
+#include "platform/sdl/wayland/wayland_target.h"
 
 namespace kvelt::sdl {
 

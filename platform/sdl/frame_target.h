@@ -5,7 +5,7 @@
 // painted straight into it and only the dirty rectangles are sent up. SDL
 // 2.26's Wayland driver has no window surface of its own, only one emulated
 // through a texture that is uploaded whole every frame; there the frame is
-// the Wayland surface's own shared-memory buffers (wayland_target.h). Where
+// the Wayland surface's own shared-memory buffers (wayland/wayland_target.h). Where
 // neither will do, it is a streaming texture of an SDL_Renderer, each dirty
 // rectangle locked, painted and so uploaded alone, and the texture drawn and
 // presented once a frame.
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/picture.h"
+#include "platform/backend/picture.h"
 
 struct SDL_Window;
 

@@ -4,17 +4,19 @@
 
 #include <SDL.h>
 
+#include "platform/services.h"
+
 namespace kvelt::sdl {
 
 namespace {
 
 SDL_Scancode ScancodeOfNonLetter(std::int32_t virtualKey) {
     switch (virtualKey) {
-        case 0x1B: return SDL_SCANCODE_ESCAPE;
-        case 0x25: return SDL_SCANCODE_LEFT;
-        case 0x26: return SDL_SCANCODE_UP;
-        case 0x27: return SDL_SCANCODE_RIGHT;
-        case 0x28: return SDL_SCANCODE_DOWN;
+        case vk::Escape: return SDL_SCANCODE_ESCAPE;
+        case vk::Left: return SDL_SCANCODE_LEFT;
+        case vk::Up: return SDL_SCANCODE_UP;
+        case vk::Right: return SDL_SCANCODE_RIGHT;
+        case vk::Down: return SDL_SCANCODE_DOWN;
         default: return SDL_SCANCODE_UNKNOWN;
     }
 }
@@ -41,8 +43,8 @@ void Keyboard::MapLetters() {
 }
 
 std::int16_t Keyboard::KeyState(std::int32_t virtualKey) const {
-    const int scancode = virtualKey >= 'A' && virtualKey <= 'Z'
-                             ? letters_[static_cast<std::size_t>(virtualKey - 'A')]
+    const int scancode = virtualKey >= vk::A && virtualKey <= vk::Z
+                             ? letters_[static_cast<std::size_t>(virtualKey - vk::A)]
                              : ScancodeOfNonLetter(virtualKey);
     if (scancode == SDL_SCANCODE_UNKNOWN) {
         return 0;

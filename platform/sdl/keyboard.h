@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/sdl/layout_groups.h"
+#include "platform/sdl/x11/layout_groups.h"
 
 struct SDL_Window;
 union SDL_Event;

@@ -22,8 +22,6 @@ constexpr int kTicks = 11;  // every tenth of the range
 // Fifty notches of the wheel from end to end.
 constexpr std::int32_t kWheelNotches = 50;
 
-int Floor(double v) { return static_cast<int>(std::floor(v)); }
-int Round(double v) { return static_cast<int>(std::lround(v)); }
 
 // The slider's parts in pixels, shared by painting and hit testing.
 struct SliderGeometry {
@@ -35,8 +33,8 @@ struct SliderGeometry {
     int grooveY;
 
     SliderGeometry(const SliderLook& s, const PixelScale& scale)
-        : box{Floor(scale.ToPixels(s.Left)), Floor(scale.ToPixels(s.Top)),
-              std::max(1, Round(scale.ToPixels(s.Width))), std::max(1, Round(scale.ToPixels(s.Height)))},
+        : box{PixelFloor(scale.ToPixels(s.Left)), PixelFloor(scale.ToPixels(s.Top)),
+              std::max(1, PixelRound(scale.ToPixels(s.Width))), std::max(1, PixelRound(scale.ToPixels(s.Height)))},
           thumbWidth(std::max(4, box.h / 2)),
           thumbHeight(std::max(6, box.h * 3 / 4)),
           trackLeft(box.x + thumbWidth / 2 + 1),
@@ -48,7 +46,7 @@ struct SliderGeometry {
             return trackLeft;
         }
         const double fraction = (static_cast<double>(s.Value) - s.Min) / (static_cast<double>(s.Max) - s.Min);
-        return trackLeft + Round(fraction * (trackRight - trackLeft));
+        return trackLeft + PixelRound(fraction * (trackRight - trackLeft));
     }
 };
 
@@ -102,7 +100,7 @@ void PaintSlider(Picture& picture, const SliderLook& slider, const PixelScale& s
     const int tickTop = g.box.y + g.thumbHeight + 2 * f;
     const int tickHeight = std::max(f, g.box.y + g.box.h - tickTop - f);
     for (int i = 0; i < kTicks; ++i) {
-        const int x = g.trackLeft + Round(double(g.trackRight - g.trackLeft) * i / (kTicks - 1));
+        const int x = g.trackLeft + PixelRound(double(g.trackRight - g.trackLeft) * i / (kTicks - 1));
         picture.Fill({x, tickTop, f, tickHeight}, clip, kTick);
     }
 

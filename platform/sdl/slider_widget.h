@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "platform/form.h"
-#include "platform/sdl/picture.h"
+#include "platform/backend/picture.h"
 #include "platform/slider.h"
 
 union SDL_Event;

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/wave.h"
+#include "platform/backend/sound_wave.h"
 
 namespace kvelt::test {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/wave_decoder.h"
+#include "platform/sdl/sound_decoder.h"
 #include "tests/fuzz/clip_check.h"
 
 namespace kvelt {

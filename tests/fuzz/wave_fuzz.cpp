@@ -11,7 +11,7 @@
 #include <span>
 #include <string>
 
-#include "platform/sdl/wave_decoder.h"
+#include "platform/sdl/sound_decoder.h"
 #include "tests/fuzz/clip_check.h"
 
 namespace {

@@ -25,7 +25,7 @@
 
 #include "game/form1.h"
 #include "platform/headless/headless_services.h"
-#include "platform/timer_queue.h"
+#include "platform/backend/timer_queue.h"
 
 namespace kvelt {
 

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "platform/random.h"
+#include "platform/backend/random.h"
 
 namespace kvelt {
 namespace {

@@ -8,7 +8,7 @@
 #include <map>
 
 #include "fixture.h"
-#include "platform/random.h"
+#include "platform/backend/random.h"
 
 namespace kvelt {
 namespace {

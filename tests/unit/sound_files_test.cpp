@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The two effects the build synthesises: short, free of clicks, loud enough
 // to hear without clipping, and the pop lower than the bounce.
-#include "platform/sdl/wave_decoder.h"
+#include "platform/sdl/sound_decoder.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/timer_queue.h"
+#include "platform/backend/timer_queue.h"
 
 namespace kvelt {
 namespace {

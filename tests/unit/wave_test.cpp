@@ -3,7 +3,7 @@
 // a check-then-open race, the retry rule for failed files, the host's form
 // of the game's path, and SDL's decoder with the caps that keep a hostile
 // file from stalling or exhausting the sound thread.
-#include "platform/sdl/wave_decoder.h"
+#include "platform/sdl/sound_decoder.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The one-voice mixer behind the audio callback.
-#include "platform/voice.h"
+#include "platform/backend/sound_voice.h"
 
 #include <algorithm>
 

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <span>
 
-#include "platform/wave.h"
+#include "platform/backend/sound_wave.h"
 
 namespace kvelt {
 

@@ -1,19 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Software painting of the field: fills, the canvas lines and the shapes,
 // into the pixels of the window's surface or of a locked texture.
-#include "platform/sdl/picture.h"
+#include "platform/backend/picture.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace kvelt::sdl {
-
-namespace {
-
-int Floor(double v) { return static_cast<int>(std::floor(v)); }
-int Round(double v) { return static_cast<int>(std::lround(v)); }
-
-}  // namespace
+namespace kvelt {
 
 PixelRect Union(const PixelRect& a, const PixelRect& b) {
     if (a.Empty()) {
@@ -41,8 +34,8 @@ PixelRect Intersect(const PixelRect& a, const PixelRect& b) {
 }
 
 PixelRect BoundsOf(const Shape& shape, const PixelScale& scale) {
-    const int x0 = Floor(scale.ToPixels(shape.Left)) - 1;
-    const int y0 = Floor(scale.ToPixels(shape.Top)) - 1;
+    const int x0 = PixelFloor(scale.ToPixels(shape.Left)) - 1;
+    const int y0 = PixelFloor(scale.ToPixels(shape.Top)) - 1;
     const int x1 = static_cast<int>(std::ceil(scale.ToPixels(shape.Left) + scale.ToPixels(shape.Width))) + 1;
     const int y1 = static_cast<int>(std::ceil(scale.ToPixels(shape.Top) + scale.ToPixels(shape.Height))) + 1;
     return {x0, y0, x1 - x0, y1 - y0};
@@ -73,15 +66,15 @@ void Picture::Blend(std::uint32_t& pixel, Colour c, double coverage) const {
 void Picture::Line(const CanvasLine& line, const PixelScale& scale, const PixelRect& clip) {
     // Stepping along the longer axis; the end point is left out, as a pen
     // moving to it would leave it.
-    const int x0 = Floor(scale.ToPixels(line.x1));
-    const int y0 = Floor(scale.ToPixels(line.y1));
-    const int x1 = Floor(scale.ToPixels(line.x2));
-    const int y1 = Floor(scale.ToPixels(line.y2));
+    const int x0 = PixelFloor(scale.ToPixels(line.x1));
+    const int y0 = PixelFloor(scale.ToPixels(line.y1));
+    const int x1 = PixelFloor(scale.ToPixels(line.x2));
+    const int y1 = PixelFloor(scale.ToPixels(line.y2));
     const int steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
     const int thickness = scale.PenWidth();
     for (int i = 0; i < steps; ++i) {
-        const int x = x0 + Round(double(x1 - x0) * i / steps);
-        const int y = y0 + Round(double(y1 - y0) * i / steps);
+        const int x = x0 + PixelRound(double(x1 - x0) * i / steps);
+        const int y = y0 + PixelRound(double(y1 - y0) * i / steps);
         Fill({x, y, thickness, thickness}, clip, line.colour);
     }
 }
@@ -115,4 +108,4 @@ void Picture::Paint(const Shape& shape, const PixelScale& scale, const PixelRect
     }
 }
 
-}  // namespace kvelt::sdl
+}  // namespace kvelt

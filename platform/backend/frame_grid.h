@@ -9,9 +9,9 @@
 // apart from SDL so that the rule runs in a unit test.
 #pragma once
 
-#include "platform/timer_queue.h"
+#include "platform/backend/nanos.h"
 
-namespace kvelt::sdl {
+namespace kvelt {
 
 struct FrameGrid {
     Nanos origin{};  // the start of one refresh; the backend takes start-up's last frame's
@@ -25,4 +25,4 @@ struct FrameGrid {
     }
 };
 
-}  // namespace kvelt::sdl
+}  // namespace kvelt

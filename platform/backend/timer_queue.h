@@ -21,11 +21,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/backend/nanos.h"
 #include "platform/timer.h"
 
 namespace kvelt {
-
-using Nanos = std::chrono::nanoseconds;
 
 class TimerQueue {
 public:

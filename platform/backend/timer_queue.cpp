@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The timers' schedule: due times, catch-up and the dropped backlog.
-#include "platform/timer_queue.h"
+#include "platform/backend/timer_queue.h"
 
 namespace kvelt {
 

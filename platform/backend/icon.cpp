@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/icon.h"
+#include "platform/backend/icon.h"
 
 #include <algorithm>
 #include <cmath>

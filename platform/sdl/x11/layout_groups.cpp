@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Layout-group switches on X11, passed on to SDL as a new key map.
-#include "platform/sdl/layout_groups.h"
+#include "platform/sdl/x11/layout_groups.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+
+#include "platform/sdl/native_window.h"
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/XKBlib.h>
@@ -14,9 +16,8 @@ namespace kvelt::sdl {
 #if defined(SDL_VIDEO_DRIVER_X11)
 
 LayoutGroups::LayoutGroups(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    const NativeWindow native = NativeWindowOf(window);
+    if (native.system != NativeWindow::System::X11) {
         return;
     }
     int opcode = 0;
@@ -24,17 +25,17 @@ LayoutGroups::LayoutGroups(SDL_Window* window) {
     int errorBase = 0;
     int major = XkbMajorVersion;
     int minor = XkbMinorVersion;
-    if (!XkbQueryExtension(info.info.x11.display, &opcode, &eventBase, &errorBase, &major, &minor)) {
+    if (!XkbQueryExtension(native.x11Display, &opcode, &eventBase, &errorBase, &major, &minor)) {
         return;
     }
     // Only switches of the group: the key map's own changes reach SDL as
     // MappingNotify already.
-    if (!XkbSelectEventDetails(info.info.x11.display, XkbUseCoreKbd, XkbStateNotify, XkbGroupStateMask,
+    if (!XkbSelectEventDetails(native.x11Display, XkbUseCoreKbd, XkbStateNotify, XkbGroupStateMask,
                                XkbGroupStateMask)) {
         return;
     }
-    display_ = info.info.x11.display;
-    window_ = info.info.x11.window;
+    display_ = native.x11Display;
+    window_ = native.x11Window;
     xkbEventType_ = eventBase;
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }

@@ -16,7 +16,9 @@
 // down; every taller screen is played as it is.
 #pragma once
 
-namespace kvelt::sdl {
+#include <cmath>
+
+namespace kvelt {
 
 constexpr double kTwipsPerInch = 1440;
 // The desktop's dpi when it names none.
@@ -38,4 +40,10 @@ constexpr double DisplayPixelsPerScreenPixel(int pixelHeight, double dpi) {
     return factor;
 }
 
-}  // namespace kvelt::sdl
+// A place or size in pixels as the painting and the sliders' hit testing
+// both take it: a place rounds down to the pixel it lies in, a length
+// rounds to the nearest whole pixel (halves away from zero).
+inline int PixelFloor(double v) { return static_cast<int>(std::floor(v)); }
+inline int PixelRound(double v) { return static_cast<int>(std::lround(v)); }
+
+}  // namespace kvelt

@@ -3,10 +3,11 @@
 // the next frame is painted into the other. That one is a frame behind, so
 // before it is painted it takes from the one last shown whatever was
 // painted there since it was last current.
-#include "platform/sdl/wayland_target.h"
+#include "platform/sdl/wayland/wayland_target.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
+
+#include "platform/sdl/native_window.h"
 
 #if defined(SDL_VIDEO_DRIVER_WAYLAND)
 #include <sys/mman.h>
@@ -224,12 +225,11 @@ private:
 }  // namespace
 
 std::unique_ptr<FrameTarget> WaylandBuffers(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_WAYLAND) {
+    const NativeWindow native = NativeWindowOf(window);
+    if (native.system != NativeWindow::System::Wayland) {
         return nullptr;
     }
-    auto target = std::make_unique<WaylandTarget>(window, info.info.wl.display, info.info.wl.surface);
+    auto target = std::make_unique<WaylandTarget>(window, native.waylandDisplay, native.waylandSurface);
     return target->Usable() ? std::move(target) : nullptr;
 }
 

@@ -4,7 +4,7 @@
 // This half is free of SDL: reading a file without blocking on anything but
 // the disk, remembering what a file was when it failed, and turning the
 // game's joined path into one the host opens. Decoding lives with SDL in
-// platform/sdl/wave_decoder.h.
+// platform/sdl/sound_decoder.h.
 #pragma once
 
 #include <cstddef>

@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-#include "platform/wave.h"
+#include "platform/backend/sound_wave.h"
 
 namespace kvelt::sdl {
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Reading wave files for the sound thread, and the host's form of a path.
-#include "platform/wave.h"
+#include "platform/backend/sound_wave.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

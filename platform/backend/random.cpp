@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The seeded random source behind Randomize and Rnd.
-#include "platform/random.h"
+#include "platform/backend/random.h"
 
 #include <bit>
 

@@ -15,7 +15,7 @@
 // destructor takes to close the device; file reads happen outside it, so a
 // thread stuck on a read never keeps the game from closing its device, and
 // is left behind to end with the process.
-#include "platform/sdl/audio_voice.h"
+#include "platform/sdl/sound_output.h"
 
 #include <SDL.h>
 
@@ -29,9 +29,9 @@
 #include <unordered_map>
 #include <utility>
 
-#include "platform/sdl/wave_decoder.h"
-#include "platform/voice.h"
-#include "platform/wave.h"
+#include "platform/sdl/sound_decoder.h"
+#include "platform/backend/sound_voice.h"
+#include "platform/backend/sound_wave.h"
 
 namespace kvelt::sdl {
 

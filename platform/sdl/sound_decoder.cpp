@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Decoding through SDL's wave loader and audio stream.
-#include "platform/sdl/wave_decoder.h"
+#include "platform/sdl/sound_decoder.h"
 
 #include <SDL.h>
 

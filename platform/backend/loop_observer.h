@@ -12,9 +12,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/timer_queue.h"
+#include "platform/backend/nanos.h"
 
-namespace kvelt::sdl {
+namespace kvelt {
 
 // What the backend runs with, told once before the first frame.
 struct LoopSetup {
@@ -41,4 +41,4 @@ public:
     virtual void OnKey(std::int32_t /*scancode*/, bool /*down*/, bool /*repeat*/, Nanos /*now*/) {}
 };
 
-}  // namespace kvelt::sdl
+}  // namespace kvelt

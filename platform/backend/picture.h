@@ -14,9 +14,9 @@
 #include "platform/colour.h"
 #include "platform/form.h"
 #include "platform/shape.h"
-#include "platform/sdl/screen_scale.h"
+#include "platform/backend/screen_scale.h"
 
-namespace kvelt::sdl {
+namespace kvelt {
 
 struct PixelRect {
     int x = 0;
@@ -94,4 +94,4 @@ private:
     PixelLayout layout_;
 };
 
-}  // namespace kvelt::sdl
+}  // namespace kvelt

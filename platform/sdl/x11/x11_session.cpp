@@ -1,17 +1,19 @@
 // SPDX-License-Identifier: MIT
-// The X11 calls SDL 2 does not make for the game.
-#include "platform/sdl/x11_session.h"
+// The X11 calls SDL 2 does not make for the game, on SDL's own connection.
+#include "platform/sdl/x11/x11_session.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "platform/sdl/native_window.h"
+
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xresource.h>
 #include <X11/extensions/scrnsaver.h>
 #endif
 
@@ -20,11 +22,6 @@ namespace kvelt::sdl {
 #if defined(SDL_VIDEO_DRIVER_X11)
 
 namespace {
-
-bool X11WindowOf(SDL_Window* window, SDL_SysWMinfo& info) {
-    SDL_VERSION(&info.version);
-    return SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11;
-}
 
 // Xlib calls this once the connection is gone, and exits itself if it
 // returns. The game has nothing left to show, so it ends here, without
@@ -60,8 +57,8 @@ std::vector<Atom> StateOf(::Display* display, ::Window window, Atom state) {
 }  // namespace
 
 bool AskFullScreenAtMap(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    if (!X11WindowOf(window, info)) {
+    const NativeWindow native = NativeWindowOf(window);
+    if (native.system != NativeWindow::System::X11) {
         return false;
     }
     // Window managers read _NET_WM_STATE as they map a window, so the game
@@ -69,8 +66,8 @@ bool AskFullScreenAtMap(SDL_Window* window) {
     // request comes only once the window is mapped: a panel stays over the
     // field until the manager acts on it, and with no manager at all SDL
     // waits 100 ms for an answer.
-    ::Display* display = info.info.x11.display;
-    const ::Window xwindow = info.info.x11.window;
+    ::Display* display = native.x11Display;
+    const ::Window xwindow = native.x11Window;
     const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
     const Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
     std::vector<Atom> atoms = StateOf(display, xwindow, state);
@@ -90,11 +87,60 @@ void ResumeScreenSaver(SDL_Window* window) {
     // server where it cannot, but on the way back it skips the X call unless
     // it holds a D-Bus cookie. The server counts suspensions per client and
     // ignores a resume from one that holds none, so this is safe either way.
-    SDL_SysWMinfo info;
-    if (X11WindowOf(window, info)) {
-        XScreenSaverSuspend(info.info.x11.display, False);
-        XFlush(info.info.x11.display);
+    const NativeWindow native = NativeWindowOf(window);
+    if (native.system == NativeWindow::System::X11) {
+        XScreenSaverSuspend(native.x11Display, False);
+        XFlush(native.x11Display);
     }
+}
+
+bool AtScreenCorner(SDL_Window* window) {
+    const NativeWindow native = NativeWindowOf(window);
+    if (native.system != NativeWindow::System::X11) {
+        return true;
+    }
+    ::Display* display = native.x11Display;
+    int x = 0;
+    int y = 0;
+    ::Window child = 0;
+    if (XTranslateCoordinates(display, native.x11Window, DefaultRootWindow(display), 0, 0, &x, &y, &child) ==
+        False) {
+        return true;
+    }
+    return x == 0 && y == 0;
+}
+
+double XftDpi(SDL_Window* window) {
+    const NativeWindow native = NativeWindowOf(window);
+    if (native.system != NativeWindow::System::X11) {
+        return 0;
+    }
+    // The resources that xrdb loaded into the server when SDL connected.
+    const char* resources = XResourceManagerString(native.x11Display);
+    if (resources == nullptr) {
+        return 0;
+    }
+    XrmInitialize();
+    XrmDatabase database = XrmGetStringDatabase(resources);
+    if (database == nullptr) {
+        return 0;
+    }
+    char* type = nullptr;
+    XrmValue value{};
+    double dpi = 0;
+    if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) != 0 && value.addr != nullptr) {
+        dpi = std::strtod(value.addr, nullptr);
+    }
+    XrmDestroyDatabase(database);
+    // Beyond a hundred times either way no desktop means it.
+    return dpi >= 1 && dpi <= 9600 ? dpi : 0;
+}
+
+int X11Socket(_XDisplay* display) { return ConnectionNumber(display); }
+
+bool X11EventsQueued(_XDisplay* display) {
+    XFlush(display);
+    return XEventsQueued(display, QueuedAlready) > 0;
 }
 
 void EndWhenDisplayGoesAway() {
@@ -109,6 +155,14 @@ void EndWhenDisplayGoesAway() {
 #else
 
 bool AskFullScreenAtMap(SDL_Window*) { return false; }
+
+bool AtScreenCorner(SDL_Window*) { return true; }
+
+double XftDpi(SDL_Window*) { return 0; }
+
+int X11Socket(_XDisplay*) { return -1; }
+
+bool X11EventsQueued(_XDisplay*) { return false; }
 
 void ResumeScreenSaver(SDL_Window*) {}
 
