@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <cstddef>
 
+#include "platform/backend/screen_scale.h"
 #include "platform/colour.h"
 #include "platform/form.h"
 #include "platform/shape.h"
-#include "platform/backend/screen_scale.h"
 
 namespace kvelt {
 

@@ -9,12 +9,12 @@
 #include <chrono>
 #include <ctime>
 
-#include "platform/sdl/sound_output.h"
 #include "platform/sdl/display.h"
 #include "platform/sdl/display_wait.h"
 #include "platform/sdl/keyboard.h"
-#include "platform/sdl/start_up_policy.h"
 #include "platform/sdl/sound_decoder.h"
+#include "platform/sdl/sound_output.h"
+#include "platform/sdl/start_up_policy.h"
 #include "platform/sdl/x11/x11_session.h"
 
 namespace kvelt::sdl {

@@ -9,13 +9,13 @@
 #include <optional>
 #include <string>
 
-#include "platform/form.h"
-#include "platform/backend/random.h"
 #include "platform/backend/frame_grid.h"
 #include "platform/backend/loop_observer.h"
+#include "platform/backend/random.h"
+#include "platform/backend/timer_queue.h"
+#include "platform/form.h"
 #include "platform/sdl/slider_widget.h"
 #include "platform/services.h"
-#include "platform/backend/timer_queue.h"
 
 namespace kvelt::sdl {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/backend/icon.h"
-#include "platform/sdl/desktop_dpi.h"
 #include "platform/backend/screen_scale.h"
+#include "platform/sdl/desktop_dpi.h"
 #include "platform/sdl/x11/x11_session.h"
 
 namespace kvelt::sdl {

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/form.h"
 #include "platform/backend/nanos.h"
-#include "platform/sdl/frame_target.h"
 #include "platform/backend/picture.h"
+#include "platform/form.h"
+#include "platform/sdl/frame_target.h"
 #include "platform/sdl/slider_widget.h"
 
 struct SDL_Window;

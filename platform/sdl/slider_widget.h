@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/form.h"
 #include "platform/backend/picture.h"
+#include "platform/form.h"
 #include "platform/slider.h"
 
 union SDL_Event;

@@ -29,9 +29,9 @@
 #include <unordered_map>
 #include <utility>
 
-#include "platform/sdl/sound_decoder.h"
 #include "platform/backend/sound_voice.h"
 #include "platform/backend/sound_wave.h"
+#include "platform/sdl/sound_decoder.h"
 
 namespace kvelt::sdl {
 

@@ -24,8 +24,8 @@
 #include <string>
 
 #include "game/form1.h"
-#include "platform/headless/headless_services.h"
 #include "platform/backend/timer_queue.h"
+#include "platform/headless/headless_services.h"
 
 namespace kvelt {
 
