@@ -74,7 +74,7 @@ KVELT_BUILD_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libx11-dev libxss-de
 # own), a FUSE file system that hangs, a window manager with its remote
 # control, keyboard layouts, XTEST to press keys by their place on the
 # keyboard, the screen-saver extension's client, the X protocol library the
-# outside measure (bench/outside) watches the screen through; and to nest
+# outside measure (bench/outside/run) watches the screen through; and to nest
 # on the X server, a resizable one, and a Wayland compositor with XWayland.
 KVELT_TEST_PACKAGES=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
     python3 xvfb xdotool x11-apps x11-utils x11-xserver-utils imagemagick sox

@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 # shellcheck shell=bash
-# Shared by script/screenshot, tests/package/check-package and bench/run:
+# Shared by script/screenshot, tests/package/check-package and bench/inside/run:
 # starts an X server of its own on a display number no other server holds.
 # (The end-to-end tests start theirs the same way from Python, in
 # tests/e2e/harness.py.) Source it, then

@@ -2,14 +2,14 @@
 // The figures of one benchmark run, worked out from its loop log after the
 // loop has ended: pace, lateness, frames, sound, allocations, CPU, start-up,
 // recovery from a stop and key latency. Each is a name and a number;
-// bench/run gathers them over several runs into its table.
+// bench/inside/run gathers them over several runs into its table.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "bench/loop_recorder.h"
+#include "bench/inside/loop_recorder.h"
 
 namespace kvelt::bench {
 

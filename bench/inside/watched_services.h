@@ -4,7 +4,7 @@
 // heard while the backend plays it as it would in the game.
 #pragma once
 
-#include "bench/loop_recorder.h"
+#include "bench/inside/loop_recorder.h"
 #include "platform/sdl/backend.h"
 
 namespace kvelt::bench {

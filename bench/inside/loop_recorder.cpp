@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The loop recorder: an in-memory log written on the game's thread.
-#include "bench/loop_recorder.h"
+#include "bench/inside/loop_recorder.h"
 
 #include <fcntl.h>
 #include <time.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <utility>
 
-#include "bench/alloc_count.h"
+#include "bench/inside/alloc_count.h"
 
 namespace kvelt::bench {
 

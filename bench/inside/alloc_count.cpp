@@ -3,7 +3,7 @@
 // the C library's for every shared library too (the executable comes
 // first in symbol lookup), and hand the work to glibc's own entry points.
 // operator new reaches them through malloc.
-#include "bench/alloc_count.h"
+#include "bench/inside/alloc_count.h"
 
 #include <cerrno>
 #include <cstddef>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Working out one run's figures from its loop log.
-#include "bench/loop_figures.h"
+#include "bench/inside/loop_figures.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // box moved and two bat-sized boxes redrawn, each shown as a dirty
 // rectangle. It draws through the window surface where SDL gives one and
 // through a streaming texture where it does not, as the game does, so the
-// game's resident memory can be held against it (bench/memory).
+// game's resident memory can be held against it (bench/outside/memory).
 //
 //   floor_memory SECONDS
 #include <SDL.h>

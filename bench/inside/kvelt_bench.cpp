@@ -2,7 +2,7 @@
 // The game as it ships (the real SDL backend, event loop and Form1, built
 // as app/main.cpp builds them) with a loop recorder watching it. Runs one
 // scenario and prints its figures, one "name value" line each, for
-// bench/run to gather.
+// bench/inside/run to gather.
 //
 //   kvelt_bench [--interval MS] [--seconds S] [--cpu-from S] [--log FILE]
 //
@@ -17,9 +17,9 @@
 #include <exception>
 #include <string>
 
-#include "bench/loop_figures.h"
-#include "bench/loop_recorder.h"
-#include "bench/watched_services.h"
+#include "bench/inside/loop_figures.h"
+#include "bench/inside/loop_recorder.h"
+#include "bench/inside/watched_services.h"
 #include "game/form1.h"
 #include "platform/sdl/backend.h"
 
