@@ -3,7 +3,7 @@
 # Shared by script/screenshot, tests/package/check-package and bench/inside/run:
 # starts an X server of its own on a display number no other server holds.
 # (The end-to-end tests start theirs the same way from Python, in
-# tests/e2e/harness.py.) Source it, then
+# tests/e2e/xserver.py.) Source it, then
 #   start_xvfb [WIDTHxHEIGHT]   # 1920x1080 by default; exports DISPLAY
 # and stop the server with: kill "$XVFB_PID"
 start_xvfb() {

@@ -19,7 +19,7 @@ import subprocess
 import tempfile
 import time
 
-import harness
+import processes
 
 START_TIMEOUT = 15.0
 
@@ -28,7 +28,7 @@ class Weston:
     """weston on `server`, its output covering the server's whole screen."""
 
     def __init__(self, server, xwayland=False, scale=1):
-        harness.require_tools("weston", "xprop")
+        processes.require_tools("weston", "xprop")
         self.server = server
         self.scale = scale
         # Its own runtime folder, as a login session has: mkdtemp makes it
@@ -47,7 +47,7 @@ class Weston:
         if xwayland:
             args.append("--xwayland")
         self._process = subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL, stdout=self._log,
-                                         stderr=subprocess.STDOUT, preexec_fn=harness._die_with_parent)
+                                         stderr=subprocess.STDOUT, preexec_fn=processes.die_with_parent)
         try:
             self.window = self._wait_started(xwayland)
             # Focused once, before any client runs: taking the focus while a
@@ -85,7 +85,7 @@ class Weston:
         # the test waits for it: the first query starts XWayland.
         result = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
                                 env=dict(os.environ, DISPLAY=self.x_display), capture_output=True,
-                                timeout=harness.TOOL_TIMEOUT)
+                                timeout=processes.TOOL_TIMEOUT)
         return result.returncode == 0 and b"window id" in result.stdout
 
     def hide_pointer(self):
@@ -118,7 +118,7 @@ class Weston:
     def x_windows(self):
         """Top-level windows on XWayland, as XServer.windows gives them."""
         text = subprocess.run(["xwininfo", "-root", "-tree"], env=dict(os.environ, DISPLAY=self.x_display),
-                              capture_output=True, timeout=harness.TOOL_TIMEOUT, check=True).stdout
+                              capture_output=True, timeout=processes.TOOL_TIMEOUT, check=True).stdout
         return [(int(m[1], 16), m[2]) for m in
                 re.finditer(r'^\s+(0x[0-9a-f]+) "([^"]*)":', text.decode(errors="replace"), re.MULTILINE)]
 
@@ -126,7 +126,7 @@ class Weston:
         return self._process.poll() is None
 
     def stop(self):
-        harness._stop(self._process)
+        processes.stop(self._process)
         self._log.close()
         shutil.rmtree(self.runtime, ignore_errors=True)
 

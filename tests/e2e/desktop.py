@@ -9,60 +9,23 @@ layout and could not show which physical key the game listens to.
 """
 
 import ctypes
-import ctypes.util
 import os
 import subprocess
 import tempfile
 import time
 
-import harness
+import kvelt
+import processes
+from xlib_calls import Connection, load
 
 WM_START_TIMEOUT = 15.0
 _XkbUseCoreKbd = 0x0100
 
 
-def _load(name):
-    path = ctypes.util.find_library(name)
-    if path is None:
-        raise RuntimeError(f"lib{name} not found")
-    return ctypes.CDLL(path)
-
-
-class _Xlib:
-    """The few Xlib and XTEST calls the tests need, on a connection of their own."""
-
-    def __init__(self, display):
-        self.x11 = _load("X11")
-        self.xtst = _load("Xtst")
-        x11, xtst = self.x11, self.xtst
-        x11.XOpenDisplay.restype = ctypes.c_void_p
-        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        x11.XStringToKeysym.restype = ctypes.c_ulong
-        x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
-        x11.XKeysymToKeycode.restype = ctypes.c_ubyte
-        x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-        x11.XkbLockGroup.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_uint]
-        xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-        self.connection = x11.XOpenDisplay(display.encode())
-        if not self.connection:
-            raise RuntimeError(f"cannot open display {display}")
-
-    def close(self):
-        self.x11.XCloseDisplay(self.connection)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-
-
 def keycode_of(display, keysym):
     """The keycode that gives `keysym` ("a", "y") on the layout in force now;
     a fresh connection, so that it reads the key map as it is now."""
-    with _Xlib(display) as xlib:
+    with Connection(display) as xlib:
         code = xlib.x11.XKeysymToKeycode(xlib.connection, xlib.x11.XStringToKeysym(keysym.encode()))
     if code == 0:
         raise RuntimeError(f"no key gives {keysym!r} on this layout")
@@ -77,7 +40,7 @@ def set_layout(server, layouts):
 
 def lock_group(display, group):
     """Switches to a group of the layout list, as a layout switcher does."""
-    with _Xlib(display) as xlib:
+    with Connection(display) as xlib:
         if not xlib.x11.XkbLockGroup(xlib.connection, _XkbUseCoreKbd, group):
             raise RuntimeError("XkbLockGroup failed")
         xlib.x11.XSync(xlib.connection, 0)
@@ -85,7 +48,7 @@ def lock_group(display, group):
 
 def hold_keycode(display, keycode, seconds):
     """Holds a physical key down across several bat ticks."""
-    with _Xlib(display) as xlib:
+    with Connection(display) as xlib:
         xlib.xtst.XTestFakeKeyEvent(xlib.connection, keycode, 1, 0)
         xlib.x11.XSync(xlib.connection, 0)
         try:
@@ -100,7 +63,7 @@ class WindowManager:
     writes nothing of the user's."""
 
     def __init__(self, server):
-        harness.require_tools("openbox", "wmctrl")
+        processes.require_tools("openbox", "wmctrl")
         self.server = server
         self._home = tempfile.TemporaryDirectory(prefix="kvelt-wm-")
         env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_")}
@@ -108,12 +71,12 @@ class WindowManager:
         self._log = tempfile.TemporaryFile()
         self.process = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdin=subprocess.DEVNULL,
                                         stdout=self._log, stderr=subprocess.STDOUT,
-                                        preexec_fn=harness._die_with_parent)
+                                        preexec_fn=processes.die_with_parent)
         deadline = time.monotonic() + WM_START_TIMEOUT
         while True:
             # wmctrl -m answers once the manager has announced itself.
             result = subprocess.run(["wmctrl", "-m"], env=dict(os.environ, DISPLAY=server.display),
-                                    capture_output=True, timeout=harness.TOOL_TIMEOUT)
+                                    capture_output=True, timeout=processes.TOOL_TIMEOUT)
             if result.returncode == 0:
                 break
             if self.process.poll() is not None or time.monotonic() > deadline:
@@ -123,7 +86,7 @@ class WindowManager:
             time.sleep(0.05)
 
     def stop(self):
-        harness._stop(self.process)
+        processes.stop(self.process)
         self._log.close()
         self._home.cleanup()
 
@@ -139,7 +102,7 @@ def active_window(server):
     return int(out.rsplit(None, 1)[-1], 16)
 
 
-class DesktopTestCase(harness.GameTestCase):
+class DesktopTestCase(kvelt.GameTestCase):
     """An X server with openbox running on it for all tests of a class, and
     the US layout back after each test."""
 
@@ -165,10 +128,8 @@ class DesktopTestCase(harness.GameTestCase):
 
 def cardinals(display, window_id, name):
     """A window property of 32-bit items as a list of ints, [] where unset."""
-    with _Xlib(display) as xlib:
+    with Connection(display) as xlib:
         x11 = xlib.x11
-        x11.XInternAtom.restype = ctypes.c_ulong
-        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
         x11.XGetWindowProperty.argtypes = [
             ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long, ctypes.c_int,
             ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int),
@@ -204,7 +165,7 @@ SCREEN_SAVER_ON = 1
 
 def set_screen_saver(display, timeout):
     """The server's screen-saver timeout in seconds; 0 turns it off."""
-    with _Xlib(display) as xlib:
+    with Connection(display) as xlib:
         xlib.x11.XSetScreenSaver.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int,
                                              ctypes.c_int]
         xlib.x11.XSetScreenSaver(xlib.connection, timeout, 0, 1, 1)
@@ -213,8 +174,8 @@ def set_screen_saver(display, timeout):
 
 def screen_saver_state(display):
     """The MIT-SCREEN-SAVER state: SCREEN_SAVER_ON while it runs."""
-    xss = _load("Xss")
-    with _Xlib(display) as xlib:
+    xss = load("Xss")
+    with Connection(display) as xlib:
         xlib.x11.XDefaultRootWindow.restype = ctypes.c_ulong
         xlib.x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
         xss.XScreenSaverQueryInfo.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(_ScreenSaverInfo)]
@@ -232,13 +193,13 @@ class OtherProgram:
     SIZE = 120
 
     def __init__(self, server):
-        harness.require_tools("xlogo")
+        processes.require_tools("xlogo")
         self.server = server
         self.process = subprocess.Popen(
             ["xlogo", "-geometry", f"{self.SIZE}x{self.SIZE}+0+0"], env=dict(os.environ, DISPLAY=server.display),
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            preexec_fn=harness._die_with_parent)
-        deadline = time.monotonic() + harness.WINDOW_TIMEOUT
+            preexec_fn=processes.die_with_parent)
+        deadline = time.monotonic() + processes.WINDOW_TIMEOUT
         self.window = None
         while self.window is None:
             found = [w for w, name, *_ in server.windows() if name == "xlogo"]
@@ -251,7 +212,7 @@ class OtherProgram:
                 time.sleep(0.05)
 
     def stop(self):
-        harness._stop(self.process)
+        processes.stop(self.process)
 
 
 def wait_active(server, window_id, timeout=5.0):
@@ -267,7 +228,7 @@ def wait_active(server, window_id, timeout=5.0):
 def alt_tab(display):
     """The window manager's own switch to the next window: Alt+Tab."""
     alt, tab = keycode_of(display, "Alt_L"), keycode_of(display, "Tab")
-    with _Xlib(display) as xlib:
+    with Connection(display) as xlib:
         press = xlib.xtst.XTestFakeKeyEvent
         for keycode, down in ((alt, 1), (tab, 1), (tab, 0)):
             press(xlib.connection, keycode, down, 0)

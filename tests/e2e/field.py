@@ -9,7 +9,7 @@ hides of what lies beneath) weights its place.
 import math
 import time
 
-import harness
+import screenshot
 
 TWIPS_PER_INCH = 1440
 DEFAULT_DPI = 96
@@ -141,7 +141,7 @@ class Field:
             start = y * shot.width
             plane[start + x0:start + x1] = plane[start + x0:start + x1].replace(bytes([LINE_GREY]), b"\x00")
         scene = Scene()
-        for blob in harness.blobs(bytes(plane), shot.width):
+        for blob in screenshot.blobs(bytes(plane), shot.width):
             if 11 <= blob.width <= 15 and 11 <= blob.height <= 15:
                 scene.balls.append(self._measure(blob, shot))
             elif blob.height >= 20 and blob.width <= 10 and self._bat_columns(blob, self.right_bat_left):

@@ -12,7 +12,7 @@ import uuid
 
 import desktop
 import field
-import harness
+import processes
 
 HOLD = 0.3  # s: about 15 bat ticks, 1500 twips of bat travel
 MOVED = 500  # twips: well beyond a still bat's measuring noise, well short of 15 steps
@@ -204,7 +204,7 @@ class Leftovers(desktop.DesktopTestCase):
         time.sleep(0.3)
         written = [os.path.relpath(os.path.join(folder, name), home.name)
                    for folder, folders, files in os.walk(home.name) for name in folders + files]
-        left = harness.processes_with("KVELT_E2E_MARK=" + mark)
+        left = processes.processes_with("KVELT_E2E_MARK=" + mark)
         print(f"\nexit code {code}; written under HOME: {written}; left running: {left}")
         self.assertEqual(code, 0, "the game ends on Escape")
         self.assertEqual(written, [], "nothing written under HOME")

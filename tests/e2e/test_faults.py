@@ -19,7 +19,9 @@ import unittest
 
 import capture
 import field
-import harness
+import kvelt
+import processes
+import xserver
 
 SDL_DISK_NOTICE = ("You are using the SDL disk i/o audio driver", "Writing to file [")
 HALF_A_SECOND = capture.RATE * capture.FRAME_BYTES // 2
@@ -41,7 +43,7 @@ def write(path, content):
 
 
 def real_effect(name):
-    with open(os.path.join(os.path.dirname(harness.binary()), name), "rb") as f:
+    with open(os.path.join(os.path.dirname(kvelt.binary()), name), "rb") as f:
         return f.read()
 
 
@@ -76,7 +78,7 @@ def other_lines(stderr):
     return [line for line in stderr.splitlines() if line.strip() and not any(n in line for n in SDL_DISK_NOTICE)]
 
 
-class BadWaveFiles(harness.GameTestCase):
+class BadWaveFiles(kvelt.GameTestCase):
     SCREEN = (640, 480)
 
     def test_plays_on_silent_with_bad_wave_files(self):
@@ -145,7 +147,7 @@ def picture_changes(test, server, seconds=0.3):
     test.assertNotEqual(server.screenshot().red, before.red, "the picture changes: the game plays on")
 
 
-class SoundDevice(harness.GameTestCase):
+class SoundDevice(kvelt.GameTestCase):
     def test_no_sound_device(self):
         game = self.start_game(env={"SDL_AUDIODRIVER": "nosuchdriver"})
         game.wait_window()
@@ -192,7 +194,7 @@ class SoundDevice(harness.GameTestCase):
         listener.start()
         game = self.start_game(env={"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": pipe})
         game.wait_window()
-        listener.join(harness.WINDOW_TIMEOUT)
+        listener.join(processes.WINDOW_TIMEOUT)
         self.assertEqual(len(heard), 1, "the listener heard the game and hung up")
         self.assertGreater(heard[0], HALF_A_SECOND, "bytes of sound heard before the failure")
         hung_up = time.monotonic()
@@ -212,7 +214,7 @@ class SoundDevice(harness.GameTestCase):
 class NoDisplay(unittest.TestCase):
     # The case with neither DISPLAY nor WAYLAND_DISPLAY set is in test_field.
     def test_one_line_and_non_zero_exit(self):
-        with harness.XServer(64, 48) as gone:
+        with xserver.XServer(64, 48) as gone:
             dead_display = gone.display
         runtime = tempfile.TemporaryDirectory(prefix="kvelt-runtime-")
         self.addCleanup(runtime.cleanup)
@@ -223,7 +225,7 @@ class NoDisplay(unittest.TestCase):
                                                   "XDG_RUNTIME_DIR": runtime.name}),
         ]
         for what, env in cases:
-            with self.subTest(display=what), harness.Game(None, env=env) as game:
+            with self.subTest(display=what), kvelt.Game(None, env=env) as game:
                 code = game.wait_exit(timeout=5.0)
                 self.assertIsNotNone(code, "kvelt still runs 5 s after starting without a display")
                 self.assertNotEqual(code, 0, "exit code")
@@ -235,9 +237,9 @@ class NoDisplay(unittest.TestCase):
 
 class DisplayGoesAway(unittest.TestCase):
     def test_one_line_and_non_zero_exit(self):
-        server = harness.XServer(320, 240)
+        server = xserver.XServer(320, 240)
         self.addCleanup(server.stop)
-        game = harness.Game(server)
+        game = kvelt.Game(server)
         self.addCleanup(game.stop)
         game.wait_window()
         server.stop()
@@ -251,7 +253,7 @@ class DisplayGoesAway(unittest.TestCase):
                         f"the line names the program and the display: {lines[0]!r}")
 
 
-class Focus(harness.GameTestCase):
+class Focus(kvelt.GameTestCase):
     def test_key_released_while_away_is_not_held(self):
         # Another program's window to take the focus, beneath the game's:
         # xwd cannot dump the screen in one piece while it shows.
@@ -291,7 +293,7 @@ class Focus(harness.GameTestCase):
         self.assertEqual(game.wait_exit(), 0, "exit code after Escape")
 
     def window_named(self, name):
-        deadline = time.monotonic() + harness.WINDOW_TIMEOUT
+        deadline = time.monotonic() + processes.WINDOW_TIMEOUT
         while time.monotonic() < deadline:
             for window_id, window_name, *_ in self.server.windows():
                 if window_name == name:

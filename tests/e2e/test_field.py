@@ -7,7 +7,9 @@ import time
 import unittest
 
 import field
-import harness
+import kvelt
+import screenshot
+import xserver
 from field import pixel
 
 
@@ -17,10 +19,10 @@ class FieldOnScreen(unittest.TestCase):
 
     def test_start_up_picture(self):
         for size in [(1920, 1080), (1366, 768)]:
-            with self.subTest(screen=size), harness.XServer(*size) as server, harness.Game(server) as game:
+            with self.subTest(screen=size), xserver.XServer(*size) as server, kvelt.Game(server) as game:
                 game.wait_window()
                 shot = server.screenshot()
-                harness.keep(shot, f"field-{size[0]}x{size[1]}")
+                screenshot.keep(shot, f"field-{size[0]}x{size[1]}")
                 self.check_window(server, game, size)
                 self.check_picture(shot, field.Field(*size), game)
 
@@ -100,11 +102,11 @@ class FieldOnScreen(unittest.TestCase):
             self.assertLess(rows[end], middle / 2, f"{name} bat narrows towards row {end}")
 
 
-class StartingAndEnding(harness.GameTestCase):
+class StartingAndEnding(kvelt.GameTestCase):
     SCREEN = (1024, 768)
 
     def test_no_display_fails_with_one_line(self):
-        game = harness.Game(None)
+        game = kvelt.Game(None)
         self.addCleanup(game.stop)
         code = game.wait_exit(timeout=1.0)
         took = time.monotonic() - game.started

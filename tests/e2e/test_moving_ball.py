@@ -5,7 +5,7 @@ import time
 import unittest
 
 import field
-import harness
+import kvelt
 
 TOLERANCE = 3  # twips; the ball is measured to within half a twip
 
@@ -38,7 +38,7 @@ def wall_ticks(f, top, step_y, ticks):
     return top, step_y, met
 
 
-class MovingBall(harness.GameTestCase):
+class MovingBall(kvelt.GameTestCase):
     SCREEN = (2560, 1440)
 
     def test_ball_moves_whole_steps_at_the_ball_interval(self):
@@ -66,7 +66,7 @@ class MovingBall(harness.GameTestCase):
         self.assertTrue(25 * 0.7 <= rate <= 25 * 1.3, f"{rate:.1f} ball ticks a second, expected 25 (every 40 ms)")
 
 
-class FieldLines(harness.GameTestCase):
+class FieldLines(kvelt.GameTestCase):
     # Wide and low: most serves meet both lines before they reach a bat.
     SCREEN = (2560, 768)
     # The top rebound moves the ball on by its old step after putting it

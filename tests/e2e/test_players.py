@@ -5,12 +5,12 @@ import time
 import unittest
 
 import field
-import harness
+import kvelt
 
 BAT_TOLERANCE = 15  # twips, a pixel: a bat's faint, thin ends are found to a few twips
 
 
-class Players(harness.GameTestCase):
+class Players(kvelt.GameTestCase):
     SCREEN = (1024, 768)
 
     def setUp(self):

@@ -7,7 +7,7 @@ import unittest
 
 import capture
 import field
-import harness
+import kvelt
 
 # The bat moves 100 twips a bat tick, far faster than the ball climbs, so
 # following the ball from screenshots keeps it level with some zone.
@@ -26,7 +26,7 @@ class Sighting:
         self.sound_after = sound_after / capture.FRAME_BYTES / capture.RATE
 
 
-class Rallies(harness.GameTestCase):
+class Rallies(kvelt.GameTestCase):
     SCREEN = (1024, 768)
 
     def test_bat_level_with_the_ball_sends_it_back_with_the_bounce(self):

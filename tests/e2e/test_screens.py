@@ -20,7 +20,10 @@ import tempfile
 import time
 import unittest
 
-import harness
+import kvelt
+import processes
+import screenshot
+import xserver
 
 from field import BALL_SIZE, BAT_STEP, BAT_WIDTH, LINE_GREY, START_BAT_HEIGHT, Field
 
@@ -40,7 +43,7 @@ class Pieces:
                 start = row * shot.width
                 plane[start:start + shot.width] = plane[start:start + shot.width].replace(
                     bytes([LINE_GREY]), b"\x00")
-        found = harness.blobs(bytes(plane), shot.width)
+        found = screenshot.blobs(bytes(plane), shot.width)
         ball_px = layout.length(BALL_SIZE)
         self.balls = [b for b in found
                       if abs(b.width - ball_px) <= 2 and abs(b.height - ball_px) <= 2]
@@ -69,10 +72,10 @@ class CommonScreens(unittest.TestCase):
 
     def test_starts_draws_plays_and_quits(self):
         for size in self.SIZES:
-            with self.subTest(screen=size), harness.XServer(*size) as server, harness.Game(server) as game:
+            with self.subTest(screen=size), xserver.XServer(*size) as server, kvelt.Game(server) as game:
                 layout = Field(*size)
                 shot = game.wait_window()
-                harness.keep(shot, f"screen-{size[0]}x{size[1]}")
+                screenshot.keep(shot, f"screen-{size[0]}x{size[1]}")
                 self.check_lines(shot, layout)
                 first = self.check_start_places(shot, layout)
                 self.check_play(server, layout, first)
@@ -175,7 +178,7 @@ class ShortScreens(CommonScreens):
         # A ball under two pixels across: nothing to check but that the game
         # runs, draws and ends.
         size = (64, 48)
-        with harness.XServer(*size) as server, harness.Game(server) as game:
+        with xserver.XServer(*size) as server, kvelt.Game(server) as game:
             first = game.wait_window()
             hold_keys(server, ("Up", "Down", "a", "y"), 0.3)
             time.sleep(1.0)
@@ -193,16 +196,16 @@ class HighDpi(CommonScreens):
 
     def test_starts_draws_plays_and_quits(self):
         size = (3840, 2160)
-        with harness.XServer(*size) as server:
+        with xserver.XServer(*size) as server:
             with tempfile.NamedTemporaryFile("w", suffix=".xresources", delete=False) as resources:
                 resources.write("Xft.dpi: 192\n")
             self.addCleanup(os.unlink, resources.name)
             server.run_tool("xrdb", "-nocpp", "-merge", resources.name)
             self.assertIn(b"Xft.dpi:\t192", server.run_tool("xrdb", "-query"), "the server holds Xft.dpi")
-            with harness.Game(server) as game:
+            with kvelt.Game(server) as game:
                 layout = Field(*size, dpi=192)
                 shot = game.wait_window()
-                harness.keep(shot, "screen-3840x2160-192dpi")
+                screenshot.keep(shot, "screen-3840x2160-192dpi")
                 self.check_lines(shot, layout)
                 first = self.check_start_places(shot, layout)
                 self.assertAlmostEqual(first.right_bats[0].height, 200, delta=2, msg="right bat's height in px")
@@ -225,16 +228,16 @@ class ChangingScreen(unittest.TestCase):
     SIZES = [(720, 400), (1280, 1024)]
 
     def test_keeps_the_field_and_fits_it_to_the_new_screen(self):
-        harness.require_tools("openbox", "xrandr", "xprop")
-        with harness.XServer(1600, 1200) as host, harness.XServer(*self.START, nested_on=host) as screen:
+        processes.require_tools("openbox", "xrandr", "xprop")
+        with xserver.XServer(1600, 1200) as host, xserver.XServer(*self.START, nested_on=host) as screen:
             self.start_window_manager(screen)
-            with harness.Game(screen) as game:
+            with kvelt.Game(screen) as game:
                 game.wait_window()
                 layout = Field(*self.START)
                 for size in self.SIZES:
                     with self.subTest(screen=size):
                         shot = self.resize(screen, game, size)
-                        harness.keep(shot, f"screen-changed-to-{size[0]}x{size[1]}")
+                        screenshot.keep(shot, f"screen-changed-to-{size[0]}x{size[1]}")
                         self.check_fitted(shot, layout, size)
                 screen.hold("Escape", 0.2)
                 self.assertEqual(game.wait_exit(), 0, f"exit code after Escape; stderr: {game.stderr()!r}")
@@ -242,9 +245,9 @@ class ChangingScreen(unittest.TestCase):
     def start_window_manager(self, screen):
         wm = subprocess.Popen(["openbox"], env=dict(os.environ, DISPLAY=screen.display),
                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                              preexec_fn=harness._die_with_parent)
-        self.addCleanup(harness._stop, wm)
-        deadline = time.monotonic() + harness.WINDOW_TIMEOUT
+                              preexec_fn=processes.die_with_parent)
+        self.addCleanup(processes.stop, wm)
+        deadline = time.monotonic() + processes.WINDOW_TIMEOUT
         while b"window id" not in screen.run_tool("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"):
             self.assertLess(time.monotonic(), deadline, "openbox came up")
             time.sleep(0.1)
@@ -254,7 +257,7 @@ class ChangingScreen(unittest.TestCase):
         and shows a moving picture."""
         screen.run_tool("xrandr", "-s", f"{size[0]}x{size[1]}")
         screen.width, screen.height = size
-        deadline = time.monotonic() + harness.WINDOW_TIMEOUT
+        deadline = time.monotonic() + processes.WINDOW_TIMEOUT
         while True:
             info = screen.window_info(game.window)
             if (int(info["Width"]), int(info["Height"])) == size:
@@ -289,7 +292,7 @@ class ChangingScreen(unittest.TestCase):
         for y in (layout.top, layout.bottom):
             row = (oy + px(y)) * shot.width
             plane[row:row + shot.width] = plane[row:row + shot.width].replace(bytes([LINE_GREY]), b"\x00")
-        found = harness.blobs(bytes(plane), shot.width)
+        found = screenshot.blobs(bytes(plane), shot.width)
         bat_px = START_BAT_HEIGHT * fit / layout.twips_per_pixel
         for name, left in (("right", layout.right_bat_left), ("left", layout.left_bat_left)):
             bats = [b for b in found if abs(b.x0 - (ox + px(left))) <= 1 and abs(b.height - bat_px) <= 3]

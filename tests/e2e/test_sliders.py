@@ -6,13 +6,14 @@ import time
 import unittest
 
 import field
-import harness
+import kvelt
+import screenshot
 
 POSITION_TOLERANCE = 3  # twips; the ball is measured to within half a twip
 BAT_TOLERANCE = 30  # twips, two pixels: the ends of a tall bat are found to about ten twips
 
 
-class Sliders(harness.GameTestCase):
+class Sliders(kvelt.GameTestCase):
     SCREEN = (1024, 768)
 
     def setUp(self):
@@ -68,7 +69,7 @@ class Sliders(harness.GameTestCase):
         self.drag("Slider1", x + w + 40)
         time.sleep(0.2)  # a bat tick or more
         shot = self.server.screenshot()
-        harness.keep(shot, "slider1-at-maximum")
+        screenshot.keep(shot, "slider1-at-maximum")
         scene = f.look(shot)
         bat = scene.right_bat
         self.assertIsNotNone(bat, "right bat on screen")

@@ -6,10 +6,10 @@ import unittest
 
 import capture
 import field
-import harness
+import kvelt
 
 
-class ServeSound(harness.GameTestCase):
+class ServeSound(kvelt.GameTestCase):
     # On a screen this size the ball needs over three seconds to reach a
     # field line and over seven to reach a bat, so the first two seconds
     # hold nothing but the start-up serve.

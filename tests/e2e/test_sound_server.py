@@ -19,7 +19,8 @@ import unittest
 
 import capture
 import field
-import harness
+import kvelt
+import processes
 from test_sound_thread import copy_in, launch
 
 SERVER_TIMEOUT = 15.0
@@ -30,7 +31,7 @@ class SoundServer:
     """pipewire, wireplumber and pipewire-pulse on a private bus."""
 
     def __init__(self, folder):
-        harness.require_tools("dbus-daemon", "pipewire", "wireplumber", "pipewire-pulse", "pactl", "parec", "pw-dump")
+        processes.require_tools("dbus-daemon", "pipewire", "wireplumber", "pipewire-pulse", "pactl", "parec", "pw-dump")
         self.folder = folder
         self.runtime = os.path.join(folder, "runtime")
         os.mkdir(self.runtime, 0o700)
@@ -54,7 +55,7 @@ class SoundServer:
         log = open(os.path.join(self.folder, os.path.basename(args[0]) + ".log"), "ab")
         try:
             process = subprocess.Popen(args, env=self.env, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
-                                       preexec_fn=harness._die_with_parent)
+                                       preexec_fn=processes.die_with_parent)
         finally:
             log.close()
         self.processes.append(process)
@@ -115,11 +116,11 @@ class SoundServer:
 
     def stop(self):
         for process in reversed(self.processes):
-            harness._stop(process)
+            processes.stop(process)
 
     def leftovers(self):
         """Processes still running with this server's runtime folder."""
-        return [command for _, command in harness.processes_with("XDG_RUNTIME_DIR=" + self.runtime)]
+        return [command for _, command in processes.processes_with("XDG_RUNTIME_DIR=" + self.runtime)]
 
 
 def heard_after(path, seconds):
@@ -127,7 +128,7 @@ def heard_after(path, seconds):
     return capture.Capture(path).first_sound(start=seconds)
 
 
-class ServerRestart(harness.GameTestCase):
+class ServerRestart(kvelt.GameTestCase):
     SCREEN = (640, 480)
 
     def test_heard_again_soon_after_the_server_returns(self):
@@ -147,7 +148,7 @@ class ServerRestart(harness.GameTestCase):
         # No driver named: the game picks SDL's pipewire driver itself.
         env = {k: v for k, v in server.env.items()}
         game = launch(self.server, fd, env, os.path.join(scratch.name, "stderr.txt"))
-        self.addCleanup(harness._stop, game)
+        self.addCleanup(processes.stop, game)
         time.sleep(1.5)
         self.assertIsNone(game.poll(), "kvelt runs")
         self.assertEqual(server.apis_of("kvelt"), ["native"], "the game talks to PipeWire itself, not through "
@@ -164,7 +165,7 @@ class ServerRestart(harness.GameTestCase):
         self.server.mousemove(0, 0)
 
         server.kill()
-        harness._stop(recorder)
+        processes.stop(recorder)
         time.sleep(2.0)
         self.assertIsNone(game.poll(), "kvelt plays on without its sound server")
         server.start()
@@ -180,7 +181,7 @@ class ServerRestart(harness.GameTestCase):
         self.assertIsNotNone(heard, "a pop heard again after the server came back")
         self.assertLess(time.monotonic() - back - recorded + heard, 2.0, "seconds from the return to a pop")
         self.server.hold("Escape", 0.2)
-        self.assertEqual(game.wait(harness.EXIT_TIMEOUT), 0, "exit code after Escape")
+        self.assertEqual(game.wait(processes.EXIT_TIMEOUT), 0, "exit code after Escape")
 
 
 if __name__ == "__main__":

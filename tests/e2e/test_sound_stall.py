@@ -13,7 +13,8 @@ import time
 import unittest
 
 import field
-import harness
+import kvelt
+import processes
 from test_moving_ball import fit_from
 from test_sound_thread import copy_in, launch
 
@@ -40,13 +41,13 @@ def pace(samples):
     return num / den
 
 
-class HungMount(harness.GameTestCase):
+class HungMount(kvelt.GameTestCase):
     # Wide, so that the ball needs seven seconds or more to reach a bat.
     SCREEN = (2560, 1440)
 
     def setUp(self):
         super().setUp()
-        harness.require_tools("fusermount3")
+        processes.require_tools("fusermount3")
         scratch = tempfile.TemporaryDirectory(prefix="kvelt-stall-")
         self.addCleanup(scratch.cleanup)
         self.scratch = scratch.name
@@ -57,7 +58,7 @@ class HungMount(harness.GameTestCase):
         with open(log_path, "wb") as log:
             fs = subprocess.Popen([fuse_python(), os.path.join(HERE, "stalling_fs.py"), mountpoint, self.marker],
                                   stdin=subprocess.DEVNULL, stdout=log, stderr=log,
-                                  preexec_fn=harness._die_with_parent)
+                                  preexec_fn=processes.die_with_parent)
         self.addCleanup(self.unmount, fs, mountpoint)
         deadline = time.monotonic() + MOUNT_TIMEOUT
         while not os.path.exists(os.path.join(mountpoint, "pop.wav")):
@@ -81,13 +82,13 @@ class HungMount(harness.GameTestCase):
         copy_in(fd, ("bounce.wav",))
         os.symlink(self.stalled, os.path.join(folder, "pop.wav"))
         game = launch(self.server, fd, {"SDL_AUDIODRIVER": "dummy"}, os.path.join(self.scratch, "stderr.txt"))
-        self.addCleanup(harness._stop, game)
+        self.addCleanup(processes.stop, game)
         f = field.Field(*self.SCREEN)
 
         # The start-up serve's pop call is the first read: the thread stays
         # in it for the rest of the run, and every later call piles up
         # behind it.
-        deadline = time.monotonic() + harness.WINDOW_TIMEOUT
+        deadline = time.monotonic() + processes.WINDOW_TIMEOUT
         while not os.path.exists(self.marker):
             self.assertIsNone(game.poll(), "kvelt runs")
             self.assertLess(time.monotonic(), deadline, "the sound thread reached the stalling read")
@@ -120,7 +121,7 @@ class HungMount(harness.GameTestCase):
 
         self.server.keydown("Escape")
         pressed = time.monotonic()
-        code = game.wait(harness.EXIT_TIMEOUT)
+        code = game.wait(processes.EXIT_TIMEOUT)
         ended = time.monotonic() - pressed
         self.server.keyup("Escape")
         print(f"Escape ended the game {ended * 1000:.0f} ms after the key went down")

@@ -15,7 +15,8 @@ import unittest
 
 import capture
 import field
-import harness
+import kvelt
+import processes
 
 
 def launch(server, folder_fd, env, stderr_path, address_space=None):
@@ -27,7 +28,7 @@ def launch(server, folder_fd, env, stderr_path, address_space=None):
 
     def enter():
         os.fchdir(folder_fd)
-        harness._die_with_parent()
+        processes.die_with_parent()
         if address_space is not None:
             resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
 
@@ -42,7 +43,7 @@ def launch(server, folder_fd, env, stderr_path, address_space=None):
 def copy_in(folder_fd, names):
     """Copies the game and the named wave files into the folder open as
     `folder_fd`."""
-    source = os.path.dirname(harness.binary())
+    source = os.path.dirname(kvelt.binary())
     for name in ("kvelt",) + tuple(names):
         with open(os.path.join(source, name), "rb") as f:
             data = f.read()
@@ -61,12 +62,12 @@ def wait_capture(test, process, path, seconds):
     return capture.Capture(path, limit_bytes=wanted)
 
 
-class HeardFormats(harness.GameTestCase):
+class HeardFormats(kvelt.GameTestCase):
     SCREEN = (640, 480)
 
     def test_ima_adpcm_and_mu_law_pops_are_heard(self):
-        harness.require_tools("sox")
-        source = os.path.join(os.path.dirname(harness.binary()), "pop.wav")
+        processes.require_tools("sox")
+        source = os.path.join(os.path.dirname(kvelt.binary()), "pop.wav")
         for encoding in ("ima-adpcm", "u-law"):
             with self.subTest(encoding=encoding):
                 game = self.start_game(sound="capture", files=("bounce.wav",))
@@ -83,7 +84,7 @@ class HeardFormats(harness.GameTestCase):
                 game.stop()
 
 
-class PipeSwappedUnderPop(harness.GameTestCase):
+class PipeSwappedUnderPop(kvelt.GameTestCase):
     SCREEN = (640, 480)
 
     def test_escape_works_after_five_seconds_of_swaps(self):
@@ -136,7 +137,7 @@ class PipeSwappedUnderPop(harness.GameTestCase):
         self.assertLess(ended, 0.25, "seconds from Escape to the end")
 
 
-class ProgramFolder(harness.GameTestCase):
+class ProgramFolder(kvelt.GameTestCase):
     SCREEN = (2560, 1440)  # nothing but the start-up serve in the first two seconds
 
     def setUp(self):
@@ -150,7 +151,7 @@ class ProgramFolder(harness.GameTestCase):
         sound_path = os.path.join(self.scratch.name, "sound.raw")
         env = {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": sound_path}
         process = launch(self.server, folder_fd, env, os.path.join(self.scratch.name, "stderr.txt"))
-        self.addCleanup(harness._stop, process)
+        self.addCleanup(processes.stop, process)
         return wait_capture(self, process, sound_path, 2.0)
 
     def open_folder(self, *parts):
@@ -187,7 +188,7 @@ def peak_address_space(pid):
     raise AssertionError("no VmPeak in /proc")
 
 
-class BigFileUnderMemoryLimit(harness.GameTestCase):
+class BigFileUnderMemoryLimit(kvelt.GameTestCase):
     SCREEN = (640, 480)
 
     def test_big_pop_files_leave_the_game_running_and_silent(self):
@@ -204,10 +205,10 @@ class BigFileUnderMemoryLimit(harness.GameTestCase):
         probe = launch(self.server, fd, env, stderr_path)
         wait_capture(self, probe, sound_path, 1.5)
         peak = peak_address_space(probe.pid)
-        harness._stop(probe)
+        processes.stop(probe)
         limit = peak + (8 << 20)
         game = launch(self.server, fd, env, stderr_path, address_space=limit)
-        self.addCleanup(harness._stop, game)
+        self.addCleanup(processes.stop, game)
         wait_capture(self, game, sound_path, 1.0)
         pop = os.path.join(scratch.name, "pop.wav")
         made = os.path.join(scratch.name, "made.wav")
@@ -230,14 +231,14 @@ class BigFileUnderMemoryLimit(harness.GameTestCase):
             self.assertEqual(pops, [], f"no pop from a {total >> 20} MiB pop.wav")
         print(f"\nran under a {limit >> 20} MiB address-space limit ({peak >> 20} MiB at peak without one)")
         self.server.hold("Escape", 0.2)
-        self.assertEqual(game.wait(harness.EXIT_TIMEOUT), 0, "exit code after Escape")
+        self.assertEqual(game.wait(processes.EXIT_TIMEOUT), 0, "exit code after Escape")
         with open(stderr_path, "rb") as f:
             lines = [line for line in f.read().decode(errors="replace").splitlines()
                      if "disk i/o audio driver" not in line and "Writing to file [" not in line]
         self.assertEqual(lines, [], "stderr beside SDL's notice of the disk driver")
 
 
-class NoSoundDevice(harness.GameTestCase):
+class NoSoundDevice(kvelt.GameTestCase):
     SCREEN = (640, 480)
 
     def test_stderr_is_empty_at_start_and_at_escape(self):
@@ -255,13 +256,13 @@ class NoSoundDevice(harness.GameTestCase):
         # No driver named, no sound server to be found, the home of the test.
         env = {"XDG_RUNTIME_DIR": runtime.name, "HOME": os.environ.get("HOME", "/")}
         process = launch(self.server, fd, env, stderr_path)
-        self.addCleanup(harness._stop, process)
+        self.addCleanup(processes.stop, process)
         time.sleep(2.0)
         self.assertIsNone(process.poll(), "kvelt runs silent")
         with open(stderr_path, "rb") as f:
             self.assertEqual(f.read().decode(errors="replace"), "", "stderr at start")
         self.server.hold("Escape", 0.2)
-        self.assertEqual(process.wait(harness.EXIT_TIMEOUT), 0, "exit code after Escape")
+        self.assertEqual(process.wait(processes.EXIT_TIMEOUT), 0, "exit code after Escape")
         with open(stderr_path, "rb") as f:
             self.assertEqual(f.read().decode(errors="replace"), "", "stderr at Escape")
 

@@ -13,7 +13,7 @@ import time
 import unittest
 
 import field
-import harness
+import kvelt
 
 KEYS = ("Up", "Down", "a", "y")
 SLIDERS = ("Slider1", "Slider2", "Slider3")
@@ -84,7 +84,7 @@ class Storm:
         self.server.run_tool("xdotool", *chain)
 
 
-class KeyStorm(harness.GameTestCase):
+class KeyStorm(kvelt.GameTestCase):
     SCREEN = (1024, 768)
     SEED = 20240
 

@@ -7,15 +7,19 @@ import unittest
 
 import compositor
 import field
-import harness
+import kvelt
+import processes
+import screenshot
 import test_screens
+import xlib_calls
+import xserver
 
 SCREEN = (1280, 800)
 # Each way a game can find the desktop: (name, Wayland named, X named).
 SESSIONS = [("pure Wayland", True, False), ("XWayland only", False, True), ("Wayland and X", True, True)]
 
 
-def wait_picture(weston, game, f, moving=True, timeout=harness.WINDOW_TIMEOUT):
+def wait_picture(weston, game, f, moving=True, timeout=processes.WINDOW_TIMEOUT):
     """The first screenshot that shows both field lines, with weston's
     pointer out of the way, once the picture has started to move (or at
     once, not `moving`); the compositor shows nothing of the game before it
@@ -36,7 +40,7 @@ def wait_picture(weston, game, f, moving=True, timeout=harness.WINDOW_TIMEOUT):
             if not moving:
                 return first
         time.sleep(0.05)
-    harness.keep(shot, "wayland-no-field")
+    screenshot.keep(shot, "wayland-no-field")
     raise AssertionError(f"no field on the compositor's output within {timeout} s (as the screen showed it: "
                          f"wayland-no-field.png); stderr: {game.stderr()!r}")
 
@@ -45,7 +49,7 @@ class WaylandDesktop(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.server = harness.XServer(*SCREEN)
+        cls.server = xserver.XServer(*SCREEN)
         cls.f = field.Field(*SCREEN)
 
     @classmethod
@@ -58,7 +62,7 @@ class WaylandDesktop(unittest.TestCase):
     def start(self, wayland, x11):
         weston = compositor.Weston(self.server, xwayland=x11)
         self.addCleanup(weston.stop)
-        game = harness.Game(None, env=weston.client_env(wayland=wayland, x11=x11))
+        game = kvelt.Game(None, env=weston.client_env(wayland=wayland, x11=x11))
         self.addCleanup(game.stop)
         return weston, game
 
@@ -67,7 +71,7 @@ class WaylandDesktop(unittest.TestCase):
             with self.subTest(session=name):
                 weston, game = self.start(wayland, x11)
                 shot = wait_picture(weston, game, self.f)
-                harness.keep(shot, "wayland-" + name.replace(" ", "-").lower())
+                screenshot.keep(shot, "wayland-" + name.replace(" ", "-").lower())
                 scene = self.f.look(shot)
                 x, y, w, h = weston.pointer_corner()
                 others = [b for b in scene.others if not (x <= b.x0 and b.x1 <= x + w and y <= b.y0 and b.y1 <= y + h)]
@@ -101,7 +105,7 @@ class WaylandDesktop(unittest.TestCase):
                 asked = time.monotonic()
                 if x11:
                     window = next(w for w, title in weston.x_windows() if title == "Kvelt")
-                    harness.close_window(weston.x_display, window)
+                    xlib_calls.close_window(weston.x_display, window)
                 else:
                     weston.stop()
                 code = game.wait_exit()
@@ -119,8 +123,8 @@ class ScaledOutput(unittest.TestCase):
 
     def test_draws_real_pixels_at_twice_the_dpi(self):
         size = (3840, 2160)
-        with harness.XServer(*size) as server, compositor.Weston(server, scale=2) as weston:
-            game = harness.Game(None, env=weston.client_env())
+        with xserver.XServer(*size) as server, compositor.Weston(server, scale=2) as weston:
+            game = kvelt.Game(None, env=weston.client_env())
             self.addCleanup(game.stop)
             layout = field.Field(*size, dpi=192)
             # The picture as start-up left it, before the ball has gone far.
@@ -132,7 +136,7 @@ class ScaledOutput(unittest.TestCase):
                 if len(test_screens.Pieces(shot, layout).balls) == 1:
                     break
                 shot = weston.server.screenshot()
-            harness.keep(shot, "wayland-scale-2")
+            screenshot.keep(shot, "wayland-scale-2")
             checks = test_screens.CommonScreens()
             checks.check_lines(shot, layout)
             pieces = checks.check_start_places(shot, layout)

@@ -9,7 +9,8 @@ import unittest
 
 import capture
 import field
-import harness
+import screenshot
+import xserver
 import wine
 from field import pixel
 
@@ -26,7 +27,7 @@ class UnderWine(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.server = harness.XServer(*cls.SCREEN)
+        cls.server = xserver.XServer(*cls.SCREEN)
         try:
             cls.wine = wine.Wine(cls.server)
             cls.unpacked = wine.Unpacked()
@@ -66,7 +67,7 @@ class UnderWine(unittest.TestCase):
         f = self.f
         game = self.start_game()
         shot = game.wait_window()
-        harness.keep(shot, "wine-field")
+        screenshot.keep(shot, "wine-field")
         info = self.server.window_info(game.window)
         self.assertEqual((int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"]),
                           int(info["Width"]), int(info["Height"])), (0, 0, *self.SCREEN), "window x, y, width, height")

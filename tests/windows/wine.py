@@ -19,7 +19,8 @@ import time
 import zipfile
 import zlib
 
-import harness
+import kvelt
+import processes
 
 PREFIX_TIMEOUT = 180.0
 SERVER_TIMEOUT = 30.0
@@ -98,7 +99,7 @@ class Wine:
     """A Wine prefix in use, with its server running until stop()."""
 
     def __init__(self, server):
-        harness.require_tools("wine", "wineserver", "wineboot")
+        processes.require_tools("wine", "wineserver", "wineboot")
         self.prefix = prefix_path()
         os.makedirs(os.path.dirname(self.prefix), exist_ok=True)
         self._lock = open(self.prefix + ".lock", "w")
@@ -156,10 +157,10 @@ class Unpacked:
         self._dir.cleanup()
 
 
-class WineGame(harness.Game):
+class WineGame(kvelt.Game):
     """One run of kvelt.exe under Wine, from a folder of its own, whose name
     starts with `folder_prefix`, holding the executable, SDL2.dll and the
-    wave files named in `files`. Otherwise as harness.Game: the same window,
+    wave files named in `files`. Otherwise as kvelt.Game: the same window,
     sound, exit and stderr methods."""
 
     def __init__(self, server, wine, unpacked, sound="dummy", files=("pop.wav", "bounce.wav"),
@@ -181,5 +182,5 @@ class WineGame(harness.Game):
         self.started = time.monotonic()
         self.process = subprocess.Popen(["wine", "kvelt.exe"], cwd=self.folder, env=env,
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                        stderr=self._stderr, preexec_fn=harness._die_with_parent)
+                                        stderr=self._stderr, preexec_fn=processes.die_with_parent)
         self.window = None
