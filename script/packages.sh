@@ -64,8 +64,8 @@ ensure_packages() {
 }
 
 # What building and running the game needs; the backend calls Xlib for
-# what SDL does not offer.
-KVELT_BUILD_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libx11-dev libxss-dev)
+# what SDL does not offer; the build-time icon writer deflates through zlib.
+KVELT_BUILD_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libx11-dev libxss-dev zlib1g-dev)
 # What the tests need besides: the test and benchmark libraries, a second
 # compiler with its sanitizer and fuzzer runtimes, an X server to play on,
 # the tools that press keys, take screenshots, set X resources and read

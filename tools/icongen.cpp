@@ -3,18 +3,22 @@
 // hicolor/<N>x<N>/apps/<id>.png, and kvelt.ico for the Windows build, all
 // from IconPixels, into the folder named on the command line.
 //
-// The PNGs use stored (uncompressed) deflate blocks: the largest is 256 KiB,
-// and a compressor is not worth a dependency at build time. The ICO holds
-// the same PNG images, which Windows reads from Vista on.
+// The PNGs are deflated by zlib at its best level; the icon is a few flat
+// paints, so even the 256 px one takes about 2 KiB rather than the 257 of its
+// raw rows. The ICO holds the same PNG images, which Windows reads from
+// Vista on; its 20 and 40 px frames are what 125 % scaling asks for.
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <zlib.h>
 
 #include "platform/backend/icon.h"
 
@@ -23,7 +27,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::array kThemeSizes{16, 24, 32, 48, 64, 128, 256};
-constexpr std::array kIcoSizes{16, 24, 32, 48, 64, 256};
+constexpr std::array kIcoSizes{16, 20, 24, 32, 40, 48, 64, 256};
 
 void PutBig32(Bytes& out, std::uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
@@ -33,49 +37,24 @@ void PutLittle(Bytes& out, std::uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
-std::uint32_t Crc32(const std::uint8_t* data, std::size_t size) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-std::uint32_t Adler32(const Bytes& data) {
-    std::uint32_t a = 1;
-    std::uint32_t b = 0;
-    for (std::uint8_t byte : data) {
-        a = (a + byte) % 65521;
-        b = (b + a) % 65521;
-    }
-    return (b << 16) | a;
-}
-
 // A chunk's CRC covers its type and data, not its length.
 void PutChunk(Bytes& out, std::string_view type, const Bytes& data) {
     PutBig32(out, static_cast<std::uint32_t>(data.size()));
     const std::size_t start = out.size();
     out.insert(out.end(), type.begin(), type.end());
     out.insert(out.end(), data.begin(), data.end());
-    PutBig32(out, Crc32(out.data() + start, out.size() - start));
+    PutBig32(out, static_cast<std::uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
 }
 
-// A zlib stream of stored blocks, at most 65535 bytes each.
-Bytes StoredZlib(const Bytes& raw) {
-    Bytes out{0x78, 0x01};
-    std::size_t done = 0;
-    do {
-        const std::size_t length = std::min<std::size_t>(raw.size() - done, 65535);
-        const bool last = done + length == raw.size();
-        out.push_back(last ? 1 : 0);
-        PutLittle(out, static_cast<std::uint32_t>(length), 2);
-        PutLittle(out, static_cast<std::uint32_t>(~length & 0xFFFF), 2);
-        out.insert(out.end(), raw.begin() + static_cast<std::ptrdiff_t>(done),
-                   raw.begin() + static_cast<std::ptrdiff_t>(done + length));
-        done += length;
-    } while (done < raw.size());
-    PutBig32(out, Adler32(raw));
+// A zlib stream; zlib gives the same bytes for the same rows, so the files
+// stay reproducible.
+Bytes Deflated(const Bytes& raw) {
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    Bytes out(size);
+    if (compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), Z_BEST_COMPRESSION) != Z_OK) {
+        throw std::runtime_error("zlib could not compress the icon");
+    }
+    out.resize(size);
     return out;
 }
 
@@ -96,7 +75,7 @@ Bytes Png(int size) {
     header.insert(header.end(), {8, 6, 0, 0, 0});
     Bytes png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     PutChunk(png, "IHDR", header);
-    PutChunk(png, "IDAT", StoredZlib(rows));
+    PutChunk(png, "IDAT", Deflated(rows));
     PutChunk(png, "IEND", {});
     return png;
 }

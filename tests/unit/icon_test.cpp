@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -84,24 +86,14 @@ std::uint32_t Little(const Bytes& b, std::size_t at, int bytes) {
     return value;
 }
 
-std::uint32_t Crc32(const Bytes& b, std::size_t from, std::size_t to) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (std::size_t i = from; i < to; ++i) {
-        crc ^= b[i];
-        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1u) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
-    }
-    return ~crc;
-}
-
 struct Png {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     Bytes header;  // IHDR's data
-    Bytes rows;    // IDAT's stored blocks, inflated
+    Bytes rows;    // IDAT's zlib stream, inflated
 };
 
-// Reads a PNG whose deflate stream holds only stored blocks, as the
-// build's are, checking every chunk's CRC on the way.
+// Reads an 8-bit RGBA PNG, checking every chunk's CRC on the way.
 Png ReadPng(const Bytes& file, std::size_t start) {
     const Bytes signature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     EXPECT_EQ(Bytes(file.begin() + static_cast<std::ptrdiff_t>(start),
@@ -115,25 +107,41 @@ Png ReadPng(const Bytes& file, std::size_t start) {
         const std::uint32_t length = Big32(file, at);
         type.assign(file.begin() + static_cast<std::ptrdiff_t>(at + 4), file.begin() + static_cast<std::ptrdiff_t>(at + 8));
         const auto data = file.begin() + static_cast<std::ptrdiff_t>(at + 8);
-        EXPECT_EQ(Big32(file, at + 8 + length), Crc32(file, at + 4, at + 8 + length)) << type << " CRC";
+        const auto crc = crc32(0, file.data() + at + 4, length + 4);
+        EXPECT_EQ(Big32(file, at + 8 + length), crc) << type << " CRC";
         if (type == "IHDR") png.header.assign(data, data + length);
         if (type == "IDAT") zlib.insert(zlib.end(), data, data + length);
         at += 12 + length;
     }
     png.width = Big32(png.header, 0);
     png.height = Big32(png.header, 4);
-    std::size_t block = 2;
-    bool last = false;
-    while (!last) {
-        last = zlib.at(block) & 1;
-        EXPECT_EQ(zlib.at(block) >> 1, 0) << "not a stored block";
-        const std::uint32_t length = Little(zlib, block + 1, 2);
-        EXPECT_EQ(Little(zlib, block + 3, 2), ~length & 0xFFFF);
-        const auto data = zlib.begin() + static_cast<std::ptrdiff_t>(block + 5);
-        png.rows.insert(png.rows.end(), data, data + length);
-        block += 5 + length;
-    }
+    // Inflated to exactly the rows' size: a filter byte and four bytes a pixel.
+    uLongf size = (1 + 4 * png.width) * png.height;
+    png.rows.resize(size);
+    EXPECT_EQ(uncompress(png.rows.data(), &size, zlib.data(), static_cast<uLong>(zlib.size())), Z_OK);
+    EXPECT_EQ(size, png.rows.size()) << "bytes inflated";
+    png.rows.resize(size);
     return png;
+}
+
+// The PNG holds IconPixels(size) exactly: each row is a filter byte (0,
+// none) and then R, G, B, A per pixel.
+void ExpectIconPixels(const Png& png, int size) {
+    EXPECT_EQ(png.width, static_cast<std::uint32_t>(size));
+    EXPECT_EQ(png.height, static_cast<std::uint32_t>(size));
+    EXPECT_EQ(Bytes(png.header.begin() + 8, png.header.end()), (Bytes{8, 6, 0, 0, 0})) << "8-bit RGBA";
+    const auto pixels = kvelt::IconPixels(size);
+    ASSERT_EQ(png.rows.size(), static_cast<std::size_t>(size) * (1 + 4 * size));
+    for (int y = 0; y < size; ++y) {
+        const std::size_t row = static_cast<std::size_t>(y) * (1 + 4 * size);
+        ASSERT_EQ(png.rows[row], 0) << "filter of row " << y << " at " << size << " px";
+        for (int x = 0; x < size; ++x) {
+            const std::size_t p = row + 1 + 4 * static_cast<std::size_t>(x);
+            const std::uint32_t argb = (std::uint32_t{png.rows[p + 3]} << 24) | (std::uint32_t{png.rows[p]} << 16) |
+                                       (std::uint32_t{png.rows[p + 1]} << 8) | png.rows[p + 2];
+            ASSERT_EQ(argb, At(pixels, size, x, y)) << "at " << x << "," << y << " of " << size << " px";
+        }
+    }
 }
 
 class ThemePng : public testing::TestWithParam<int> {};
@@ -143,36 +151,22 @@ TEST_P(ThemePng, HoldsTheIconAtItsSize) {
     const std::string side = std::to_string(size);
     const Bytes file = ReadFile(std::string(KVELT_BUILD_DIR) + "/hicolor/" + side + "x" + side + "/apps/" KVELT_APP_ID ".png");
     ASSERT_GT(file.size(), 8u) << "no " << side << " px PNG in the build folder";
-    const Png png = ReadPng(file, 0);
-    EXPECT_EQ(png.width, static_cast<std::uint32_t>(size));
-    EXPECT_EQ(png.height, static_cast<std::uint32_t>(size));
-    EXPECT_EQ(Bytes(png.header.begin() + 8, png.header.end()), (Bytes{8, 6, 0, 0, 0})) << "8-bit RGBA";
-
-    // Each row is a filter byte (0, none) and then R, G, B, A per pixel.
-    const auto pixels = kvelt::IconPixels(size);
-    ASSERT_EQ(png.rows.size(), static_cast<std::size_t>(size) * (1 + 4 * size));
-    for (int y = 0; y < size; ++y) {
-        const std::size_t row = static_cast<std::size_t>(y) * (1 + 4 * size);
-        ASSERT_EQ(png.rows[row], 0) << "filter of row " << y;
-        for (int x = 0; x < size; ++x) {
-            const std::size_t p = row + 1 + 4 * static_cast<std::size_t>(x);
-            const std::uint32_t argb = (std::uint32_t{png.rows[p + 3]} << 24) | (std::uint32_t{png.rows[p]} << 16) |
-                                       (std::uint32_t{png.rows[p + 1]} << 8) | png.rows[p + 2];
-            ASSERT_EQ(argb, At(pixels, size, x, y)) << "at " << x << "," << y;
-        }
-    }
+    ExpectIconPixels(ReadPng(file, 0), size);
+    // Stored raw, the 256 px rows alone take 257 KiB.
+    EXPECT_LT(file.size(), 64u * 1024) << "bytes of the " << side << " px PNG: compressed";
 }
 
 INSTANTIATE_TEST_SUITE_P(HicolorSizes, ThemePng, testing::Values(16, 24, 32, 48, 64, 128, 256));
 
-TEST(IconFiles, TheIcoListsSixSizesEachAPngOfThatSize) {
+TEST(IconFiles, TheIcoHoldsEachWindowsSizeAsAPngOfTheIcon) {
     const Bytes ico = ReadFile(std::string(KVELT_BUILD_DIR) + "/kvelt.ico");
     ASSERT_GE(ico.size(), 6u) << "no kvelt.ico in the build folder";
     EXPECT_EQ(Little(ico, 0, 2), 0u);
     EXPECT_EQ(Little(ico, 2, 2), 1u) << "type 1, an icon";
-    ASSERT_EQ(Little(ico, 4, 2), 6u);
-    const std::uint32_t sizes[] = {16, 24, 32, 48, 64, 256};
-    for (std::size_t i = 0; i < 6; ++i) {
+    // 20 and 40 px are what Windows asks for at 125 % scaling.
+    const std::vector<std::uint32_t> sizes{16, 20, 24, 32, 40, 48, 64, 256};
+    ASSERT_EQ(Little(ico, 4, 2), sizes.size());
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
         const std::size_t entry = 6 + 16 * i;
         EXPECT_EQ(ico.at(entry), sizes[i] % 256) << "width of entry " << i;
         EXPECT_EQ(ico.at(entry + 1), sizes[i] % 256) << "height of entry " << i;
@@ -180,9 +174,7 @@ TEST(IconFiles, TheIcoListsSixSizesEachAPngOfThatSize) {
         const std::uint32_t length = Little(ico, entry + 8, 4);
         const std::uint32_t offset = Little(ico, entry + 12, 4);
         ASSERT_LE(std::size_t{offset} + length, ico.size()) << "entry " << i << " runs past the file";
-        const Png png = ReadPng(ico, offset);
-        EXPECT_EQ(png.width, sizes[i]);
-        EXPECT_EQ(png.height, sizes[i]);
+        ExpectIconPixels(ReadPng(ico, offset), static_cast<int>(sizes[i]));
     }
 }
 
