@@ -6,10 +6,15 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/console.h"
 #include "game/form1.h"
 #include "platform/sdl/backend.h"
 
 int main(int argc, char** argv) {
+    // Any argument is answered on stdout or stderr without starting the game.
+    if (argc > 1) {
+        kvelt::ReachConsole();
+    }
     if (const auto answered = kvelt::AnswerCommandLine(argc, argv)) {
         return *answered;
     }
@@ -17,7 +22,7 @@ int main(int argc, char** argv) {
         std::string error;
         const auto backend = kvelt::sdl::Backend::Create(error);
         if (!backend) {
-            std::fprintf(stderr, "kvelt: %s\n", error.c_str());
+            kvelt::ReportStartUpError("kvelt: " + error);
             return 1;
         }
         kvelt::Form1 form(*backend);
@@ -29,7 +34,7 @@ int main(int argc, char** argv) {
         std::fflush(nullptr);
         std::_Exit(exitCode);
     } catch (const std::exception& failure) {
-        std::fprintf(stderr, "kvelt: %s\n", failure.what());
+        kvelt::ReportStartUpError(std::string("kvelt: ") + failure.what());
         return 1;
     }
 }

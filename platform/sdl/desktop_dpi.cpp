@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // SDL 2.26 has no call for the desktop's scale: SDL_GetDisplayDPI gives the
 // monitor's physical density where it knows it (nothing on Xvfb, a made-up
-// figure from weston), which is not what the user chose.
+// figure from weston), which is not what the user chose. On Windows alone it
+// gives the monitor's effective dpi, the scale set under Display settings,
+// since the game declares itself aware of each monitor's dpi.
 #include "platform/sdl/desktop_dpi.h"
 
 #include <SDL.h>
@@ -29,6 +31,16 @@ double WaylandDpi(SDL_Window* window) {
     return points > 0 && pixels > 0 ? kDefaultDpi * pixels / points : kDefaultDpi;
 }
 
+double WindowsDpi(SDL_Window* window) {
+    const int display = SDL_GetWindowDisplayIndex(window);
+    float vertical = 0;
+    if (display >= 0 && SDL_GetDisplayDPI(display, nullptr, nullptr, &vertical) == 0 && vertical >= 1 &&
+        vertical <= 9600) {
+        return vertical;
+    }
+    return kDefaultDpi;
+}
+
 }  // namespace
 
 double DesktopDpi(SDL_Window* window) {
@@ -38,6 +50,9 @@ double DesktopDpi(SDL_Window* window) {
     }
     if (driver != nullptr && std::strcmp(driver, "wayland") == 0) {
         return WaylandDpi(window);
+    }
+    if (driver != nullptr && std::strcmp(driver, "windows") == 0) {
+        return WindowsDpi(window);
     }
     return kDefaultDpi;
 }

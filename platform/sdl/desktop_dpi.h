@@ -11,7 +11,8 @@ namespace kvelt::sdl {
 
 // On X11 the Xft.dpi resource, which desktops set for their scale; on
 // Wayland the output's scale, as the window's pixels per point, which needs
-// the window created with SDL_WINDOW_ALLOW_HIGHDPI. Read once, at start-up.
+// the window created with SDL_WINDOW_ALLOW_HIGHDPI; on Windows the effective
+// dpi of the window's monitor. Read once, at start-up.
 double DesktopDpi(SDL_Window* window);
 
 }  // namespace kvelt::sdl

@@ -24,7 +24,8 @@ import processes
 
 PREFIX_TIMEOUT = 180.0
 SERVER_TIMEOUT = 30.0
-ZIP_FILES = {"kvelt.exe", "SDL2.dll", "pop.wav", "bounce.wav", "README.txt", "LICENSE.txt", "LICENSE-SDL2.txt"}
+ZIP_FILES = {"kvelt.exe", "SDL2.dll", "pop.wav", "bounce.wav", "README.txt", "LICENSE.txt", "LICENSE-SDL2.txt",
+             "LICENSE-mingw-w64-runtime.txt", "LICENSE-winpthreads.txt"}
 
 
 def zip_path():
