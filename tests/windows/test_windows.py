@@ -10,7 +10,6 @@ import unittest
 import capture
 import field
 import screenshot
-import xserver
 import wine
 from field import pixel
 
@@ -18,8 +17,7 @@ SDL_DISK_NOTICE = ("You are using the SDL disk i/o audio driver", "Writing to fi
 BAT_TOLERANCE = 15  # twips: a pixel
 
 
-class UnderWine(unittest.TestCase):
-    SCREEN = (1024, 768)
+class UnderWine(wine.WineTestCase):
     # On this screen the ball needs 40 ticks, 1.6 s, to reach the nearer
     # field line from the middle, and ticks start only after the sound
     # device is open: the first second holds nothing but the serve's pop.
@@ -27,23 +25,8 @@ class UnderWine(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.server = xserver.XServer(*cls.SCREEN)
-        try:
-            cls.wine = wine.Wine(cls.server)
-            cls.unpacked = wine.Unpacked()
-        except BaseException:
-            cls.server.stop()
-            raise
+        super().setUpClass()
         cls.f = field.Field(*cls.SCREEN)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.unpacked.cleanup()
-        cls.wine.stop()
-        cls.server.stop()
-
-    def setUp(self):
-        self.addCleanup(self.server.release_all)
 
     def start_game(self, **options):
         game = wine.WineGame(self.server, self.wine, self.unpacked, **options)
@@ -62,6 +45,22 @@ class UnderWine(unittest.TestCase):
 
     def test_zip_holds_the_game_its_sounds_and_licences(self):
         self.assertEqual(self.unpacked.names, wine.ZIP_FILES, "files in the zip")
+
+    def test_files_name_no_folder_of_the_build_machine_and_carry_no_link_time(self):
+        # What makes two builds differ, and would tell every player where
+        # and as whom the zip was built.
+        paths = wine.build_machine_paths()
+        for name in sorted(self.unpacked.names):
+            with open(os.path.join(self.unpacked.folder, name), "rb") as f:
+                data = f.read()
+            for path in paths:
+                for encoding in ("utf-8", "utf-16-le"):
+                    with self.subTest(file=name, path=path, encoding=encoding):
+                        self.assertNotIn(path.encode(encoding), data, f"{name} names {path}")
+            if name.endswith((".exe", ".dll")):
+                with self.subTest(file=name):
+                    stamps = wine.pe_time_stamps(data)
+                    self.assertEqual({k: v for k, v in stamps.items() if v}, {}, f"time stamps in {name}")
 
     def test_field_bats_and_moving_ball(self):
         f = self.f

@@ -10,20 +10,25 @@ started, when the run ends.
 
 import fcntl
 import os
+import pty
 import re
+import select
 import shutil
 import struct
 import subprocess
 import tempfile
 import time
+import unittest
 import zipfile
 import zlib
 
 import kvelt
 import processes
+import xserver
 
 PREFIX_TIMEOUT = 180.0
 SERVER_TIMEOUT = 30.0
+CONSOLE_TIMEOUT = 30.0
 ZIP_FILES = {"kvelt.exe", "SDL2.dll", "pop.wav", "bounce.wav", "README.txt", "LICENSE.txt", "LICENSE-SDL2.txt",
              "LICENSE-mingw-w64-runtime.txt", "LICENSE-winpthreads.txt"}
 
@@ -51,6 +56,97 @@ def icon_folder():
     if not path or not os.path.isdir(path):
         raise RuntimeError(f"KVELT_WINDOWS_ICONS={path!r} names no folder: it names the build's hicolor/")
     return path
+
+
+def window_text_tool():
+    """The test tool that prints a window's texts (window_text.c), built
+    for Windows by tests/windows/run."""
+    path = os.environ.get("KVELT_WINDOW_TEXT")
+    if not path or not os.path.isfile(path):
+        raise RuntimeError(f"KVELT_WINDOW_TEXT={path!r} names no file: it names window_text.exe")
+    return path
+
+
+def build_machine_paths():
+    """Folders of this machine that a file built here could name: the
+    checkout, the cache that holds SDL's build, the home folder, and the
+    temporary folder SDL is built in."""
+    repository = os.path.realpath(os.path.join(os.path.dirname(__file__), "..", ".."))
+    cache = os.path.join(os.environ.get("XDG_CACHE_HOME") or os.path.expanduser("~/.cache"), "kvelt")
+    return sorted({repository, cache, os.path.expanduser("~"), os.path.join(tempfile.gettempdir(), "kvelt-sdl.")})
+
+
+def pe_time_stamps(data):
+    """Every time stamp a PE file carries, by where it is: the COFF header's
+    and those of the export, resource and debug directories. Zero where the
+    linker wrote none."""
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    if data[pe:pe + 4] != b"PE\0\0":
+        raise ValueError("not a PE file")
+    coff = pe + 4
+    sections, stamp, _, _, optional_size = struct.unpack_from("<HIIIH", data, coff + 2)
+    optional = coff + 20
+    if struct.unpack_from("<H", data, optional)[0] != 0x20B:
+        raise ValueError("not a 64-bit PE file")
+    table = [struct.unpack_from("<II4xI", data, optional + optional_size + 40 * i + 8) for i in range(sections)]
+
+    def offset(rva):
+        for size, address, raw in table:
+            if address <= rva < address + size:
+                return raw + rva - address
+        raise ValueError(f"RVA {rva:#x} in no section")
+
+    stamps = {"COFF header": stamp}
+    for name, index in (("export directory", 0), ("resource directory", 2), ("debug directory", 6)):
+        rva, size = struct.unpack_from("<II", data, optional + 112 + 8 * index)
+        if not size:
+            continue
+        if name == "debug directory":
+            for entry in range(size // 28):
+                stamps[f"debug entry {entry}"] = struct.unpack_from("<I", data, offset(rva) + 28 * entry + 4)[0]
+        else:
+            stamps[name] = struct.unpack_from("<I", data, offset(rva) + 4)[0]
+    return stamps
+
+
+def console_text(output):
+    """What a console shows after `output`, Wine's console on a terminal:
+    text, carriage returns and line feeds, and the few escape sequences it
+    sends (erase to the line's end, move right, hide and show the cursor)."""
+    lines, row, column = [[]], 0, 0
+    text = output.decode("utf-8", errors="replace")
+    i = 0
+    while i < len(text):
+        char = text[i]
+        if char == "\x1b":
+            match = re.match(r"\x1b\[(\??)(\d*)([A-Za-z])", text[i:])
+            if not match:
+                raise ValueError(f"an escape sequence the console emulation does not know: {text[i:i + 8]!r}")
+            private, count, command = match.groups()
+            line = lines[row]
+            if private and command in "hl":
+                pass
+            elif command == "C":
+                column += int(count or 1)
+            elif command == "K":
+                del line[column:]
+            else:
+                raise ValueError(f"an escape sequence the console emulation does not know: {match[0]!r}")
+            i += len(match[0])
+            continue
+        if char == "\r":
+            column = 0
+        elif char == "\n":
+            row, column = row + 1, 0
+            if row == len(lines):
+                lines.append([])
+        else:
+            line = lines[row]
+            line.extend(" " * (column + 1 - len(line)))
+            line[column] = char
+            column += 1
+        i += 1
+    return "\n".join("".join(line).rstrip() for line in lines).strip("\n")
 
 
 def read_png(path):
@@ -132,6 +228,16 @@ class Wine:
         with open(ready, "w"):
             pass
 
+    def run(self, *args, env=None, timeout=SERVER_TIMEOUT):
+        """Runs a program under Wine to its end: its exit code and stdout.
+        Output goes through a file, not a pipe: the first program of a
+        session starts Wine's services, which would hold a pipe open."""
+        with tempfile.TemporaryFile() as out:
+            result = subprocess.run(["wine", *args], env=dict(self.env, **(env or {})), stdin=subprocess.DEVNULL,
+                                    stdout=out, stderr=subprocess.DEVNULL, timeout=timeout)
+            out.seek(0)
+            return result.returncode, out.read()
+
     def stop(self):
         """Ends the server and every Wine process of the prefix, and waits
         until they are gone."""
@@ -142,6 +248,71 @@ class Wine:
             subprocess.run(["wineserver", "--wait"], env=self.env, timeout=SERVER_TIMEOUT)
         finally:
             self._lock.close()
+
+
+class WineTestCase(unittest.TestCase):
+    """Tests of the unpacked zip on an X server of their own, with the Wine
+    prefix's server running for the whole class."""
+
+    SCREEN = (1024, 768)
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = xserver.XServer(*cls.SCREEN)
+        try:
+            cls.wine = Wine(cls.server)
+            cls.unpacked = Unpacked()
+        except BaseException:
+            cls.server.stop()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.unpacked.cleanup()
+        cls.wine.stop()
+        cls.server.stop()
+
+    def setUp(self):
+        self.addCleanup(self.server.release_all)
+
+    def game_folder(self, files=("kvelt.exe", "SDL2.dll")):
+        """A folder of its own holding `files` from the zip, removed after the test."""
+        folder = tempfile.TemporaryDirectory(prefix="kvelt-wine-")
+        self.addCleanup(folder.cleanup)
+        for name in files:
+            shutil.copy2(os.path.join(self.unpacked.folder, name), folder.name)
+        return folder.name
+
+    def in_console(self, folder, command, env=None):
+        """Runs `wine cmd /c COMMAND` in `folder` on a terminal, so that cmd
+        has a console as in a Command Prompt window. Returns what the
+        console shows and cmd's exit code, which is that of its command."""
+        master, slave = pty.openpty()
+        try:
+            process = subprocess.Popen(["wine", "cmd", "/c", command], cwd=folder, env=dict(self.wine.env, **(env or {})),
+                                       stdin=slave, stdout=slave, stderr=slave, preexec_fn=processes.die_with_parent)
+        finally:
+            os.close(slave)
+        output = b""
+        deadline = time.monotonic() + CONSOLE_TIMEOUT
+        try:
+            while time.monotonic() < deadline:
+                ready, _, _ = select.select([master], [], [], 0.2)
+                if ready:
+                    try:
+                        data = os.read(master, 4096)
+                    except OSError:  # EIO: every end of the terminal is closed
+                        break
+                    if not data:
+                        break
+                    output += data
+                elif process.poll() is not None:
+                    break
+            code = process.wait(max(0.1, deadline - time.monotonic()))
+        finally:
+            os.close(master)
+            processes.stop(process)
+        return console_text(output), code
 
 
 class Unpacked:
