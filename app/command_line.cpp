@@ -29,22 +29,28 @@ constexpr const char* kUsage =
     "  -h, --help       show this and exit\n"
     "      --version    show the version and exit\n";
 
+void Print(const char* text, std::FILE* stream) {
+    if (stream != nullptr) {
+        std::fputs(text, stream);
+    }
+}
+
 }  // namespace
 
-std::optional<int> AnswerCommandLine(int argc, const char* const* argv) {
+std::optional<int> AnswerCommandLine(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
     if (argc <= 1) {
         return std::nullopt;
     }
     const std::string_view argument = argv[1];
     if (argc == 2 && (argument == "--help" || argument == "-h")) {
-        std::fputs(kUsage, stdout);
+        Print(kUsage, out);
         return 0;
     }
     if (argc == 2 && argument == "--version") {
-        std::puts("kvelt " KVELT_VERSION);
+        Print("kvelt " KVELT_VERSION "\n", out);
         return 0;
     }
-    std::fputs(kUsage, stderr);
+    Print(kUsage, err);
     return 2;
 }
 

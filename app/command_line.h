@@ -2,14 +2,17 @@
 // The few arguments kvelt answers without starting the game.
 #pragma once
 
+#include <cstdio>
 #include <optional>
 
 namespace kvelt {
 
 // Called by main before anything touches SDL. With no arguments, returns
-// nothing: start the game. --help or -h prints the usage on stdout and
+// nothing: start the game. --help or -h prints the usage on `out` and
 // --version the version, giving 0; any other argument prints the usage on
-// stderr and gives 2, so a mistyped option never opens a full-screen game.
-std::optional<int> AnswerCommandLine(int argc, const char* const* argv);
+// `err` and gives 2, so a mistyped option never opens a full-screen game.
+// A null stream is one nobody reads: nothing is printed on it.
+std::optional<int> AnswerCommandLine(int argc, const char* const* argv, std::FILE* out = stdout,
+                                     std::FILE* err = stderr);
 
 }  // namespace kvelt

@@ -3,11 +3,9 @@
 // redirections already: nothing to connect.
 #include "app/console.h"
 
-#include <cstdio>
-
 namespace kvelt {
 
-void ReachConsole() {}
+Console ReachConsole() { return {}; }
 
 void ReportStartUpError(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 

@@ -11,11 +11,9 @@
 #include "platform/sdl/backend.h"
 
 int main(int argc, char** argv) {
-    // Any argument is answered on stdout or stderr without starting the game.
-    if (argc > 1) {
-        kvelt::ReachConsole();
-    }
-    if (const auto answered = kvelt::AnswerCommandLine(argc, argv)) {
+    // Any argument is answered without starting the game.
+    const kvelt::Console console = argc > 1 ? kvelt::ReachConsole() : kvelt::Console{};
+    if (const auto answered = kvelt::AnswerCommandLine(argc, argv, console.out, console.err)) {
         return *answered;
     }
     try {

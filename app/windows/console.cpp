@@ -2,19 +2,21 @@
 // A window program's streams on Windows. Started from Explorer it has no
 // standard handles; started from a Command Prompt or PowerShell it has
 // none either unless they were redirected, since Windows hands console
-// handles only to console programs.
+// handles only to console programs. The C runtime marks such a stdout or
+// stderr as going nowhere for good; a stream of its own on the console is
+// opened instead, which works on every C runtime (freopen on such a stream
+// fails on some).
 #include "app/console.h"
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
-#include <cstdio>
+#include <cstdint>
 #include <string>
 
 namespace kvelt {
 namespace {
-
-// Whether stderr reaches a file, a pipe or a console.
-bool errorsReachSomeone = false;
 
 // A handle leads somewhere if it is a file, a pipe or a console. Windows 7
 // gave window programs the console's pseudo-handles even so; no file type
@@ -22,6 +24,25 @@ bool errorsReachSomeone = false;
 bool Leads(DWORD which) {
     const HANDLE handle = GetStdHandle(which);
     return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_UNKNOWN;
+}
+
+// A stream on the console this program is attached to; null without one.
+std::FILE* ConsoleStream() {
+    const HANDLE handle = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return nullptr;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_TEXT);
+    if (fd < 0) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    std::FILE* stream = _fdopen(fd, "w");
+    if (stream == nullptr) {
+        _close(fd);
+    }
+    return stream;
 }
 
 std::wstring Wide(const std::string& utf8) {
@@ -35,31 +56,29 @@ std::wstring Wide(const std::string& utf8) {
 
 }  // namespace
 
-void ReachConsole() {
+Console ReachConsole() {
     static bool reached = false;
+    static Console console;
     if (reached) {
-        return;
+        return console;
     }
     reached = true;
     const bool out = Leads(STD_OUTPUT_HANDLE);
     const bool err = Leads(STD_ERROR_HANDLE);
-    errorsReachSomeone = err;
-    if ((out && err) || !AttachConsole(ATTACH_PARENT_PROCESS)) {
-        return;
+    std::FILE* attached = nullptr;
+    if (!(out && err) && AttachConsole(ATTACH_PARENT_PROCESS)) {
+        attached = ConsoleStream();
     }
-    if (!out) {
-        std::freopen("CONOUT$", "w", stdout);
-    }
-    if (!err) {
-        errorsReachSomeone = std::freopen("CONOUT$", "w", stderr) != nullptr;
-    }
+    console.out = out ? stdout : attached;
+    console.err = err ? stderr : attached;
+    return console;
 }
 
 void ReportStartUpError(const std::string& line) {
-    ReachConsole();
-    if (errorsReachSomeone) {
-        std::fprintf(stderr, "%s\n", line.c_str());
-        std::fflush(stderr);
+    const Console console = ReachConsole();
+    if (console.err != nullptr) {
+        std::fprintf(console.err, "%s\n", line.c_str());
+        std::fflush(console.err);
         return;
     }
     // No MB_SETFOREGROUND: a box from a program the player just started

@@ -28,7 +28,7 @@ class InAConsole(wine.WineTestCase):
                                             ("--version", 0, f"kvelt {version}"),
                                             ("--serve-faster", 2, "Usage: kvelt [--help | --version]")]:
             with self.subTest(arguments=arguments):
-                shown, exit_code = self.in_console(folder, f"kvelt.exe {arguments}")
+                shown, exit_code = self.in_console(folder, wine.test_tool("start_detached.exe"), "kvelt.exe", arguments)
                 print(f"\nkvelt.exe {arguments}: exit {exit_code}, {len(shown.splitlines())} lines on the console")
                 self.assertEqual(exit_code, code, f"exit code; the console showed {shown!r}")
                 self.assertIn(first_line, shown.splitlines(), "the console shows the answer")
@@ -37,7 +37,9 @@ class InAConsole(wine.WineTestCase):
 
     def test_a_redirected_answer_goes_to_its_file_not_the_console(self):
         folder = self.game_folder()
-        shown, exit_code = self.in_console(folder, "kvelt.exe --version > version.txt")
+        # cmd hands a redirected stream to a window program, on Windows as
+        # under Wine.
+        shown, exit_code = self.in_console(folder, "cmd", "/c", "kvelt.exe --version > version.txt")
         self.assertEqual(exit_code, 0)
         with open(os.path.join(folder, "version.txt"), "rb") as f:
             written = f.read()
@@ -97,7 +99,7 @@ class InAConsole(wine.WineTestCase):
         while time.monotonic() < deadline:
             if game.poll() is not None:
                 self.fail(f"the game ended with {game.returncode} without waiting for a box to be closed")
-            code, out = self.wine.run(wine.window_text_tool(), "Kvelt")
+            code, out = self.wine.run(wine.test_tool("window_text.exe"), "Kvelt")
             if code == 0:
                 return [line.strip() for line in out.decode(errors="replace").splitlines()]
             time.sleep(0.2)

@@ -58,12 +58,14 @@ def icon_folder():
     return path
 
 
-def window_text_tool():
-    """The test tool that prints a window's texts (window_text.c), built
-    for Windows by tests/windows/run."""
-    path = os.environ.get("KVELT_WINDOW_TEXT")
-    if not path or not os.path.isfile(path):
-        raise RuntimeError(f"KVELT_WINDOW_TEXT={path!r} names no file: it names window_text.exe")
+def test_tool(name):
+    """One of the test tools built for Windows by tests/windows/run:
+    window_text.exe, which prints a window's texts, or start_detached.exe,
+    which starts a program as Windows starts one from a Command Prompt."""
+    folder = os.environ.get("KVELT_WINDOWS_TEST_TOOLS")
+    path = os.path.join(folder or "", name)
+    if not folder or not os.path.isfile(path):
+        raise RuntimeError(f"KVELT_WINDOWS_TEST_TOOLS={folder!r} holds no {name}")
     return path
 
 
@@ -283,13 +285,13 @@ class WineTestCase(unittest.TestCase):
             shutil.copy2(os.path.join(self.unpacked.folder, name), folder.name)
         return folder.name
 
-    def in_console(self, folder, command, env=None):
-        """Runs `wine cmd /c COMMAND` in `folder` on a terminal, so that cmd
-        has a console as in a Command Prompt window. Returns what the
-        console shows and cmd's exit code, which is that of its command."""
+    def in_console(self, folder, *command):
+        """Runs `wine COMMAND...` in `folder` on a terminal, so that it has
+        a console as in a Command Prompt window. Returns what the console
+        shows and the command's exit code."""
         master, slave = pty.openpty()
         try:
-            process = subprocess.Popen(["wine", "cmd", "/c", command], cwd=folder, env=dict(self.wine.env, **(env or {})),
+            process = subprocess.Popen(["wine", *command], cwd=folder, env=self.wine.env,
                                        stdin=slave, stdout=slave, stderr=slave, preexec_fn=processes.die_with_parent)
         finally:
             os.close(slave)
