@@ -52,6 +52,13 @@ class InAConsole(wine.WineTestCase):
         self.assertEqual(exit_code, 1, "exit code of a game that cannot start")
         self.assertRegex(line, r"^kvelt: .*nonesuch", "one line naming what failed")
 
+    def test_start_up_error_from_a_command_prompt_goes_to_its_console(self):
+        folder = self.game_folder()
+        expected, _ = self.start_up_error_on_stderr(folder)
+        shown, exit_code = self.in_console(folder, wine.test_tool("start_detached.exe"), "kvelt.exe", env=NO_VIDEO)
+        self.assertEqual(exit_code, 1, f"exit code, without waiting for a box; the console showed {shown!r}")
+        self.assertEqual(shown.splitlines(), [expected], "the console shows the line stderr gets")
+
     def test_start_up_error_is_shown_in_a_message_box_until_closed(self):
         folder = self.game_folder()
         expected, _ = self.start_up_error_on_stderr(folder)

@@ -285,13 +285,13 @@ class WineTestCase(unittest.TestCase):
             shutil.copy2(os.path.join(self.unpacked.folder, name), folder.name)
         return folder.name
 
-    def in_console(self, folder, *command):
+    def in_console(self, folder, *command, env=None):
         """Runs `wine COMMAND...` in `folder` on a terminal, so that it has
         a console as in a Command Prompt window. Returns what the console
         shows and the command's exit code."""
         master, slave = pty.openpty()
         try:
-            process = subprocess.Popen(["wine", *command], cwd=folder, env=self.wine.env,
+            process = subprocess.Popen(["wine", *command], cwd=folder, env=dict(self.wine.env, **(env or {})),
                                        stdin=slave, stdout=slave, stderr=slave, preexec_fn=processes.die_with_parent)
         finally:
             os.close(slave)
