@@ -10,7 +10,8 @@ import subprocess
 import tempfile
 import time
 
-import harness
+import processes
+import screenshot
 import wine
 
 BOX_TIMEOUT = 20.0
@@ -67,13 +68,12 @@ class InAConsole(wine.WineTestCase):
         game = subprocess.Popen(["wine", "start", "/wait", "kvelt.exe"], cwd=folder,
                                 env=dict(self.wine.env, **NO_VIDEO), stdin=subprocess.DEVNULL,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                preexec_fn=harness._die_with_parent)
-        self.addCleanup(harness._stop, game)
+                                preexec_fn=processes.die_with_parent)
+        self.addCleanup(processes.stop, game)
         texts = self.wait_box(game)
         self.assertEqual(texts[0], "Kvelt", "the box's title")
         self.assertIn(expected, texts, f"the box shows the line stderr gets; it shows {texts}")
-        keep = self.server.screenshot()
-        harness.keep(keep, "wine-start-up-error-box")
+        screenshot.keep(self.server.screenshot(), "wine-start-up-error-box")
         time.sleep(1.0)
         self.assertIsNone(game.poll(), "the game waits while the box is open")
 
@@ -82,7 +82,7 @@ class InAConsole(wine.WineTestCase):
         self.server.run_tool("xdotool", "windowfocus", "--sync", str(box[0]))
         self.server.run_tool("xdotool", "key", "Return")
         try:
-            code = game.wait(harness.EXIT_TIMEOUT)
+            code = game.wait(processes.EXIT_TIMEOUT)
         except subprocess.TimeoutExpired:
             self.fail("the game still runs after its box was closed")
         self.assertEqual(code, 1, "exit code once the box is closed")

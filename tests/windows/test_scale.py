@@ -5,7 +5,7 @@ from LogPixels. At 96 the bats start 100 pixels tall, at 192 (200 %) 200,
 and the field lines lie at 500 twips and H - 2000 in those twips."""
 
 import field
-import harness
+import screenshot
 import wine
 
 DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
@@ -28,7 +28,7 @@ class DesktopScale(wine.WineTestCase):
                 game = wine.WineGame(self.server, self.wine, self.unpacked)
                 self.addCleanup(game.stop)
                 shot = game.wait_window()
-                harness.keep(shot, f"wine-{dpi}dpi")
+                screenshot.keep(shot, f"wine-{dpi}dpi")
                 layout = field.Field(*self.SCREEN, dpi=dpi)
                 rows = [self.line_row(shot, layout, y) for y in (layout.top, layout.bottom)]
                 bats = [self.bat_height(shot, layout, left) for left in (layout.left_bat_left, layout.right_bat_left)]
