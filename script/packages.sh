@@ -32,13 +32,30 @@ quiet_apt_get() {
     return 1
 }
 
+# The names that installed packages answer to: their own and the ones they
+# provide. sdl2-compat's libsdl2-compat-dev provides libsdl2-dev, and
+# installing libsdl2-dev over it would take sdl2-compat away from every
+# other program on the machine.
+installed_names() {
+    dpkg-query -W -f='${db:Status-Abbrev} ${Package} ${Provides}\n' 2>/dev/null |
+        awk '$1 == "ii" {
+                 print $2
+                 for (i = 3; i <= NF; i++) {
+                     sub(/,$/, "", $i)
+                     if ($i !~ /^\(/ && $i !~ /\)$/) print $i
+                 }
+             }'
+}
+
 ensure_packages() {
     local missing=()
     local name
+    local -A installed=()
+    while read -r name; do
+        installed[$name]=1
+    done < <(installed_names)
     for name in "$@"; do
-        if ! dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q 'install ok installed'; then
-            missing+=("$name")
-        fi
+        [ -n "${installed[$name]:-}" ] || missing+=("$name")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
 
@@ -63,9 +80,11 @@ ensure_packages() {
     fi
 }
 
-# What building and running the game needs; the backend calls Xlib for
-# what SDL does not offer; the build-time icon writer deflates through zlib.
-KVELT_BUILD_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libx11-dev libxss-dev zlib1g-dev)
+# What building and running the game needs; the backend calls Xlib and the
+# Wayland client library for what SDL does not offer (SDL 2's development
+# package brings their headers, sdl2-compat's does not); the build-time
+# icon writer deflates through zlib.
+KVELT_BUILD_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libx11-dev libxss-dev libwayland-dev zlib1g-dev)
 # What the tests need besides: the test and benchmark libraries, a second
 # compiler with its sanitizer and fuzzer runtimes, an X server to play on,
 # the tools that press keys, take screenshots, set X resources and read
@@ -76,7 +95,7 @@ KVELT_BUILD_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libx11-dev libxss-de
 # keyboard, the screen-saver extension's client, the X protocol library the
 # outside measure (bench/outside/run) watches the screen through; and to nest
 # on the X server, a resizable one, and a Wayland compositor with XWayland.
-KVELT_TEST_PACKAGES=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
+KVELT_TEST_PACKAGES=(libgtest-dev libbenchmark-dev clang libclang-rt-dev
     python3 xvfb xdotool x11-apps x11-utils x11-xserver-utils imagemagick sox
     pipewire pipewire-bin pipewire-pulse wireplumber pulseaudio-utils dbus-daemon
     fuse3 python3-fuse openbox wmctrl x11-xkb-utils libxtst6 libxss1 python3-xlib xserver-xephyr weston xwayland)
