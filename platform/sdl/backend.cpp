@@ -77,6 +77,7 @@ std::unique_ptr<Backend> Backend::Create(std::string& error) {
     // The name the desktop shows for the game's screen-saver inhibit (and
     // its sound stream) instead of "My SDL application".
     SDL_SetHint(SDL_HINT_APP_NAME, "Kvelt");
+    NameTheWindowAfterTheDesktopEntry();
     const bool sessionNamed = PreferVisibleVideoDrivers();
     KeepDBusFromLaunchingABus();
     // Video only here: audio comes up separately so that a missing sound

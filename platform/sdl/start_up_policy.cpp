@@ -105,6 +105,18 @@ bool PreferVisibleVideoDrivers() {
 #endif
 }
 
+// Desktops find the window's name and icon through the desktop entry whose
+// name is the Wayland app id or the X11 window class; SDL would name both
+// after the executable. SDL 2 reads the two variables from the environment
+// only; SDL 3, under sdl2-compat, reads its app id hint. A player's own
+// setting of either variable stands.
+void NameTheWindowAfterTheDesktopEntry() {
+    constexpr const char* kAppId = "org.kvelt.kvelt";
+    SDL_setenv("SDL_VIDEO_X11_WMCLASS", kAppId, 0);
+    SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", kAppId, 0);
+    SDL_SetHintWithPriority("SDL_APP_ID", kAppId, SDL_HINT_DEFAULT);
+}
+
 // With no session bus named, libdbus would start one of its own through
 // dbus-launch, which writes under ~/.dbus and leaves a dbus-launch and a
 // dbus-daemon running after the game has ended. "disabled:" tells it not

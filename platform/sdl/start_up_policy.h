@@ -11,6 +11,10 @@ namespace kvelt::sdl {
 // when none opens.
 bool PreferVisibleVideoDrivers();
 
+// Before SDL_Init: the Wayland app id and the X11 window class that name
+// the game's desktop entry.
+void NameTheWindowAfterTheDesktopEntry();
+
 // Before SDL_Init: no session bus started for the game's sake.
 void KeepDBusFromLaunchingABus();
 
