@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "platform/sdl/backend.h"
+
 namespace kvelt {
 namespace {
 
@@ -48,6 +50,7 @@ std::optional<int> AnswerCommandLine(int argc, const char* const* argv, std::FIL
     }
     if (argc == 2 && argument == "--version") {
         Print("kvelt " KVELT_VERSION "\n", out);
+        Print((sdl::SdlVersionLine() + "\n").c_str(), out);
         return 0;
     }
     Print(kUsage, err);

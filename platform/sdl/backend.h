@@ -89,4 +89,11 @@ private:
     LoopObserver* observer_ = &unwatched_;
 };
 
+// Called by the command line before SDL starts, for `kvelt --version`: one
+// line, such as "SDL 2.26.5, built against 2.26.5"; where sdl2-compat is
+// what runs, it says so and names the SDL 3 under it:
+// "SDL 2.32.54 (sdl2-compat over SDL 3.2.10), built against 2.32.54".
+// In sdl_version.cpp.
+std::string SdlVersionLine();
+
 }  // namespace kvelt::sdl

@@ -44,7 +44,8 @@ class InAConsole(wine.WineTestCase):
         self.assertEqual(exit_code, 0)
         with open(os.path.join(folder, "version.txt"), "rb") as f:
             written = f.read()
-        self.assertRegex(written, rb"^kvelt \d+\.\d+\.\d+\r?\n$", "the file holds the version")
+        self.assertRegex(written, rb"^kvelt \d+\.\d+\.\d+\r?\nSDL \d+\.\d+\.\d+, built against \d+\.\d+\.\d+\r?\n$",
+                         "the file holds the version and the SDL's")
         self.assertNotIn("kvelt", shown, "and the console nothing of it")
 
     def test_start_up_error_reaches_a_redirected_stderr_without_a_box(self):
