@@ -4,6 +4,8 @@
 // damaged ones included, from the same chunks.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -27,16 +29,22 @@ inline void PutTag(Bytes& b, const char* tag) {
     }
 }
 
+// A tag and a size, then `body` padded to an even length, in a vector
+// sized once: grown byte by byte and then by a range insert, g++ 14 at -O3
+// sees overflows in it that are not there.
+inline Bytes Tagged(const char* tag, std::uint32_t size, const Bytes& body) {
+    Bytes b(8 + body.size() + body.size() % 2, 0);
+    for (int i = 0; i < 4; ++i) {
+        b[i] = static_cast<std::uint8_t>(tag[i]);
+        b[4 + i] = static_cast<std::uint8_t>(size >> (8 * i));
+    }
+    std::copy(body.begin(), body.end(), b.begin() + 8);
+    return b;
+}
+
 // A chunk: its tag, its size and its body, padded to an even length.
 inline Bytes Chunk(const char* tag, const Bytes& body) {
-    Bytes b;
-    PutTag(b, tag);
-    Put(b, static_cast<std::uint32_t>(body.size()), 4);
-    b.insert(b.end(), body.begin(), body.end());
-    if (body.size() % 2 == 1) {
-        b.push_back(0);
-    }
-    return b;
+    return Tagged(tag, static_cast<std::uint32_t>(body.size()), body);
 }
 
 struct Format {
@@ -74,16 +82,17 @@ inline Bytes FormatBody(const Format& f) {
 
 // "RIFF", its size, "WAVE" and the chunks in the order given.
 inline Bytes Riff(std::initializer_list<Bytes> chunks) {
-    Bytes body;
-    PutTag(body, "WAVE");
+    std::size_t size = 4;
     for (const Bytes& c : chunks) {
-        body.insert(body.end(), c.begin(), c.end());
+        size += c.size();
     }
-    Bytes b;
-    PutTag(b, "RIFF");
-    Put(b, static_cast<std::uint32_t>(body.size()), 4);
-    b.insert(b.end(), body.begin(), body.end());
-    return b;
+    Bytes body(size, 0);
+    std::copy_n("WAVE", 4, body.begin());
+    auto at = body.begin() + 4;
+    for (const Bytes& c : chunks) {
+        at = std::copy(c.begin(), c.end(), at);
+    }
+    return Tagged("RIFF", static_cast<std::uint32_t>(body.size()), body);
 }
 
 // The plain file: a format chunk and the samples.
