@@ -271,7 +271,12 @@ bool SoundThread::EnsureDevice() {
     if (!audioUp_) {
         // Brought up here, not on the game thread: a sound server that does
         // not answer must not hold up the game's start.
+        // sdl2-compat (2.32.54 here) turns the system's window events off
+        // again at every subsystem's start, and the keyboard follows layout
+        // switches through them: the game thread's choice is put back.
+        const Uint8 systemEvents = SDL_EventState(SDL_SYSWMEVENT, SDL_QUERY);
         audioUp_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        SDL_EventState(SDL_SYSWMEVENT, systemEvents);
         if (!audioUp_) {
             lastFailure_ = Clock::now();
             return false;
