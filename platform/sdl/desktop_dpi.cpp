@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/backend/screen_scale.h"
+#include "platform/sdl/sdl_version.h"
 #include "platform/sdl/x11/x11_session.h"
 
 namespace kvelt::sdl {
@@ -23,6 +24,15 @@ double X11Dpi(SDL_Window* window) {
 }
 
 double WaylandDpi(SDL_Window* window) {
+    // sdl2-compat (2.32.54) gives a high-DPI window's size in pixels from
+    // both calls below, so their ratio is 1 at any scale; its display dpi is
+    // the output's scale, which SDL 2's is not.
+    if (OnSdl3()) {
+        float dpi = 0;
+        const int display = SDL_GetWindowDisplayIndex(window);
+        return display >= 0 && SDL_GetDisplayDPI(display, &dpi, nullptr, nullptr) == 0 && dpi > 0 ? dpi
+                                                                                                : kDefaultDpi;
+    }
     int points = 0;
     int pixels = 0;
     int unused = 0;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // sdl2-compat answers SDL_GetVersion with the SDL 2 version it stands in
 // for (2.32.x), so only the SDL 3 library it loads tells the two apart.
-#include "platform/sdl/backend.h"
+#include "platform/sdl/sdl_version.h"
 
 #include <SDL.h>
 
@@ -10,6 +10,8 @@
 #ifndef _WIN32
 #include <dlfcn.h>
 #endif
+
+#include "platform/sdl/backend.h"
 
 namespace kvelt::sdl {
 
@@ -44,6 +46,8 @@ std::string Sdl3Underneath() {
 }
 
 }  // namespace
+
+bool OnSdl3() { return !Sdl3Underneath().empty(); }
 
 std::string SdlVersionLine() {
     SDL_version built;
