@@ -135,6 +135,9 @@ void Display::Show() {
     SDL_SetWindowFullscreen(window_, 0);
     fullScreenAtMap_ = AskFullScreenAtMap(window_);
     SDL_ShowWindow(window_);
+    if (fullScreenAtMap_) {
+        KeepFullScreenAfterMap(window_);
+    }
 }
 
 void Display::EnterFullScreen(Nanos now) {

@@ -82,6 +82,36 @@ bool AskFullScreenAtMap(SDL_Window* window) {
     return true;
 }
 
+void KeepFullScreenAfterMap(SDL_Window* window) {
+    const NativeWindow native = NativeWindowOf(window);
+    if (native.system != NativeWindow::System::X11) {
+        return;
+    }
+    ::Display* display = native.x11Display;
+    const ::Window xwindow = native.x11Window;
+    const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+    const Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    for (const Atom atom : StateOf(display, xwindow, state)) {
+        if (atom == fullScreen) {
+            return;
+        }
+    }
+    // SDL 3 under sdl2-compat (2.32.54) writes the window's state afresh as
+    // it maps it, dropping the mark. A mapped window's state is asked of the
+    // window manager by a message to the root window; with none running,
+    // nobody reads it and nothing waits for an answer.
+    XEvent ask{};
+    ask.xclient.type = ClientMessage;
+    ask.xclient.window = xwindow;
+    ask.xclient.message_type = state;
+    ask.xclient.format = 32;
+    ask.xclient.data.l[0] = 1;  // _NET_WM_STATE_ADD
+    ask.xclient.data.l[1] = static_cast<long>(fullScreen);
+    ask.xclient.data.l[3] = 1;  // from a normal program
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &ask);
+    XFlush(display);
+}
+
 void ResumeScreenSaver(SDL_Window* window) {
     // SDL suspends the saver through D-Bus where it can and through the X
     // server where it cannot, but on the way back it skips the X call unless
@@ -155,6 +185,8 @@ void EndWhenDisplayGoesAway() {
 #else
 
 bool AskFullScreenAtMap(SDL_Window*) { return false; }
+
+void KeepFullScreenAfterMap(SDL_Window*) {}
 
 bool AtScreenCorner(SDL_Window*) { return true; }
 

@@ -18,6 +18,10 @@ namespace kvelt::sdl {
 // X11 one and so still needs SDL's own full-screen request.
 bool AskFullScreenAtMap(SDL_Window* window);
 
+// Called once the window marked by AskFullScreenAtMap is shown: where the
+// mark did not survive the mapping, asks the window manager again.
+void KeepFullScreenAfterMap(SDL_Window* window);
+
 // Whether the window's top-left corner lies at the top-left corner of the X
 // screen, asked of the X server: SDL 2.26 keeps the place of a full-screen
 // window as it asked for it, not as a reparenting window manager put it.
