@@ -94,11 +94,13 @@ KVELT_BUILD_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libx11-dev libxss-de
 # control, keyboard layouts, XTEST to press keys by their place on the
 # keyboard, the screen-saver extension's client, the X protocol library the
 # outside measure (bench/outside/run) watches the screen through; and to nest
-# on the X server, a resizable one, and a Wayland compositor with XWayland.
+# on the X server, a resizable one, and a Wayland compositor with XWayland;
+# and GNOME Shell, to play under Debian's default desktop.
 KVELT_TEST_PACKAGES=(libgtest-dev libbenchmark-dev clang libclang-rt-dev
     python3 xvfb xdotool x11-apps x11-utils x11-xserver-utils imagemagick sox
     pipewire pipewire-bin pipewire-pulse wireplumber pulseaudio-utils dbus-daemon
-    fuse3 python3-fuse openbox wmctrl x11-xkb-utils libxtst6 libxss1 python3-xlib xserver-xephyr weston xwayland)
+    fuse3 python3-fuse openbox wmctrl x11-xkb-utils libxtst6 libxss1 python3-xlib xserver-xephyr weston xwayland
+    gnome-shell)
 # What building and checking the Debian package needs besides: Debian's
 # package build tools (debhelper), the package checker, and the validators
 # of the software-centre entry and the desktop entry.
@@ -108,3 +110,6 @@ KVELT_PACKAGE_PACKAGES=(build-essential dpkg-dev debhelper lintian appstream
 # the result, apt-get source's unpacker (dpkg-source), and the archivers
 # for the zip.
 KVELT_WINDOWS_PACKAGES=(cmake make g++ mingw-w64 wine wine64 dpkg-dev zip unzip)
+# What the Debian 13 root of the tests (tests/distros/run) needs besides:
+# the tool that makes it.
+KVELT_DISTROS_PACKAGES=(debootstrap)
