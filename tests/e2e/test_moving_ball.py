@@ -8,6 +8,8 @@ import field
 import kvelt
 
 TOLERANCE = 3  # twips; the ball is measured to within half a twip
+# Just off a limit, well inside the measuring error.
+LIMIT_SIDE = 0.01
 
 
 def fit_from(ball, origin):
@@ -120,11 +122,22 @@ class FieldLines(kvelt.GameTestCase):
             near_bat = (min(p.left, q.left) < f.left_bat_left + 1500
                         or max(p.left, q.left) > f.right_bat_left - 1700)
             if 1 <= ticks <= 40 and abs(dx - ticks * sx) <= TOLERANCE and not near_bat:
-                top, new_sy, met = wall_ticks(f, p.top, sy, ticks)
-                if abs(top - q.top) <= TOLERANCE:
-                    for line in set(met):
+                # A ball seen within the measuring tolerance of a limit may
+                # lie on it, which does not turn it, or just past it, which
+                # does: both readings are tried. Where both explain the move
+                # but leave different steps, the step is not known until the
+                # next move shows it.
+                starts = [p.top] + [start for limit in (f.top_limit, f.bottom_limit)
+                                    if abs(p.top - limit) <= TOLERANCE
+                                    for start in (limit, limit + LIMIT_SIDE)]
+                readings = [wall_ticks(f, start, sy, ticks) for start in starts]
+                fitting = [(new_sy, met) for top, new_sy, met in readings if abs(top - q.top) <= TOLERANCE]
+                if fitting:
+                    for line in set.intersection(*(set(met) for _, met in fitting)):
                         verified[line] += 1
-                    return (sx, new_sy)
+                    steps = {new_sy for new_sy, _ in fitting}
+                    return (sx, steps.pop()) if len(steps) == 1 else None
+                top, new_sy, met = readings[0]
                 if met:
                     mismatches.append(f"from top edge {p.top:.1f} with step {step}, {ticks} ticks meeting "
                                       f"{met}: expected top edge {top:.1f}, saw {q.top:.1f}")
