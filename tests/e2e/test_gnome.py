@@ -50,15 +50,28 @@ class GnomeShellDesktop(unittest.TestCase):
                   f"stderr: {game.stderr()!r}")
 
     def test_shows_plays_names_itself_and_quits_on_escape(self):
-        # The Shell starts in its Overview, which takes the keys. Just after
-        # its start it may miss an Escape; one pressed while the Overview
-        # is still going away brings it back.
+        # The Shell opens its Overview, which takes the keys, shortly after
+        # it answers on the bus (GNOME Shell 48 a second or more later than
+        # 43), so an Escape sent before the Overview is up closes nothing.
+        # Wait for it, then close it; one Escape pressed while the Overview
+        # is still going away brings it back, so the closed state must hold.
+        def overview_stays_closed():
+            settled = time.monotonic() + 0.5
+            while time.monotonic() < settled:
+                if self.shell.overview_active():
+                    return False
+                time.sleep(0.05)
+            return True
+
+        opening = time.monotonic() + processes.WINDOW_TIMEOUT
+        while not self.shell.overview_active() and time.monotonic() < opening:
+            time.sleep(0.1)
         for _ in range(3):
             self.shell.hold("Escape", 0.1)
             closing = time.monotonic() + 3
             while self.shell.overview_active() and time.monotonic() < closing:
                 time.sleep(0.1)
-            if not self.shell.overview_active():
+            if overview_stays_closed():
                 break
         self.assertFalse(self.shell.overview_active(), "the Overview closed before the game starts")
 
