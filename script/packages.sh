@@ -113,3 +113,11 @@ KVELT_WINDOWS_PACKAGES=(cmake make g++ mingw-w64 wine wine64 dpkg-dev zip unzip)
 # What the Debian 13 root of the tests (tests/distros/run) needs besides:
 # the tool that makes it.
 KVELT_DISTROS_PACKAGES=(debootstrap)
+# What script/web needs besides: the emscripten compiler (with its node),
+# cmake to build SDL and the game with it, g++ for the build-time
+# generators, apt-get source's unpacker (dpkg-source) and the archivers for
+# the zip.
+KVELT_WEB_PACKAGES=(emscripten cmake make g++ dpkg-dev zip unzip)
+# What the browser tests need besides: Chromium, driven headless over its
+# DevTools protocol, and ImageMagick to read its screenshots.
+KVELT_WEB_TEST_PACKAGES=(chromium imagemagick)

@@ -2,7 +2,7 @@
 // The seeded random source behind Randomize and Rnd.
 #include "platform/backend/random.h"
 
-#include <bit>
+#include <cstring>
 
 namespace kvelt {
 
@@ -20,7 +20,12 @@ std::uint64_t SplitMix(std::uint64_t& state) {
 }  // namespace
 
 void SeededRandom::Seed(float seed) {
-    state_ = std::bit_cast<std::uint32_t>(seed);
+    // memcpy rather than std::bit_cast, which the browser build's libc++
+    // does not have yet.
+    std::uint32_t bits = 0;
+    static_assert(sizeof bits == sizeof seed);
+    std::memcpy(&bits, &seed, sizeof seed);
+    state_ = bits;
 }
 
 float SeededRandom::Next() {

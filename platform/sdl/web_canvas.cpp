@@ -1,0 +1,194 @@
+// SPDX-License-Identifier: MIT
+// The page's canvas: painted in memory, changed rectangles put on it.
+#include "platform/sdl/web_canvas.h"
+
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/backend/screen_scale.h"
+
+namespace kvelt::sdl {
+
+namespace {
+
+constexpr double kCssPixelsPerInch = 96;
+// ImageData's pixels are bytes in the order red, green, blue, alpha.
+constexpr PixelLayout kImageDataLayout{0, 8, 16, 0xFF000000U};
+constexpr Colour kMargin{0, 0, 0};
+
+// The canvas is sized in device pixels, so that the browser draws it one to
+// one and the picture is sharp at any devicePixelRatio; its CSS size is the
+// viewport's (the page's style). Fills in the ratio and returns the size.
+EM_JS(void, SizeCanvas, (int* width, int* height, double* ratio), {
+    const canvas = Module['canvas'];
+    const r = window.devicePixelRatio || 1;
+    const w = Math.max(1, Math.round(window.innerWidth * r));
+    const h = Math.max(1, Math.round(window.innerHeight * r));
+    if (canvas.width !== w) canvas.width = w;
+    if (canvas.height !== h) canvas.height = h;
+    HEAP32[width >> 2] = w;
+    HEAP32[height >> 2] = h;
+    HEAPF64[ratio >> 3] = r;
+});
+
+// One rectangle of the frame in memory onto the canvas. The ImageData is a
+// view of the wasm memory, made again when the memory has grown (which
+// detaches the old view) or the canvas has a new size.
+EM_JS(void, PutRect, (const void* pixels, int width, int height, int x, int y, int w, int h), {
+    const canvas = Module['canvas'];
+    let put = Module['kveltPut'];
+    if (!put || put.buffer !== HEAPU8.buffer || put.pixels !== pixels || put.image.width !== width ||
+        put.image.height !== height) {
+        const bytes = new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4);
+        put = {buffer : HEAPU8.buffer, pixels : pixels, image : new ImageData(bytes, width, height),
+               context : canvas.getContext('2d', {alpha : false})};
+        Module['kveltPut'] = put;
+    }
+    put.context.putImageData(put.image, 0, 0, x, y, w, h);
+});
+
+// Two boxes far apart are cheaper as two rectangles than as the one that
+// spans them (a re-serve moves the ball across the screen).
+bool WorthJoining(const PixelRect& a, const PixelRect& b) {
+    const PixelRect joined = Union(a, b);
+    const long long apart = static_cast<long long>(a.w) * a.h + static_cast<long long>(b.w) * b.h;
+    return static_cast<long long>(joined.w) * joined.h <= 2 * apart;
+}
+
+}  // namespace
+
+WebCanvas::WebCanvas() {
+    SizeCanvas(&canvasWidth_, &canvasHeight_, &ratio_);
+    width_ = canvasWidth_;
+    height_ = canvasHeight_;
+    dpi_ = kCssPixelsPerInch * ratio_;
+    zoom_ = DisplayPixelsPerScreenPixel(height_, dpi_);
+    Fit();
+}
+
+float WebCanvas::ScreenWidthTwips() const { return static_cast<float>(width_ * TwipsPerPixel(dpi_) / zoom_); }
+
+float WebCanvas::ScreenHeightTwips() const { return static_cast<float>(height_ * TwipsPerPixel(dpi_) / zoom_); }
+
+void WebCanvas::Fit() {
+    const double fit = std::min(double(canvasWidth_) / width_, double(canvasHeight_) / height_);
+    const int w = std::min(canvasWidth_, static_cast<int>(std::lround(width_ * fit)));
+    const int h = std::min(canvasHeight_, static_cast<int>(std::lround(height_ * fit)));
+    scale_ = PixelScale(zoom_ * fit, dpi_);
+    frame_ = {(canvasWidth_ - w) / 2, (canvasHeight_ - h) / 2, w, h};
+    pixels_.assign(static_cast<std::size_t>(canvasWidth_) * canvasHeight_, kImageDataLayout.Pack(kMargin));
+    repaint_ = true;
+}
+
+void WebCanvas::ToFrame(double cssX, double cssY, int& x, int& y) const {
+    x = static_cast<int>(std::floor(cssX * ratio_)) - frame_.x;
+    y = static_cast<int>(std::floor(cssY * ratio_)) - frame_.y;
+}
+
+void WebCanvas::Repaint(const Form& form, const PixelRect& area) {
+    // In the frame's own coordinates: the frame's (0, 0) is the canvas's
+    // (frame_.x, frame_.y).
+    Picture picture(pixels_.data() + static_cast<std::ptrdiff_t>(area.y + frame_.y) * canvasWidth_ + area.x + frame_.x,
+                    canvasWidth_ * 4, area, kImageDataLayout);
+    // The canvas is only the back colour and the lines drawn on it, so it is
+    // drawn again beneath each repainted area rather than kept in a copy.
+    picture.Fill(area, area, form.BackColor);
+    for (const CanvasLine& line : form.CanvasLines()) {
+        picture.Line(line, scale_, area);
+    }
+    for (const Shape* shape : form.Shapes()) {
+        if (!Intersect(BoundsOf(*shape, scale_), area).Empty()) {
+            picture.Paint(*shape, scale_, area);
+        }
+    }
+    for (const Slider* slider : form.Sliders()) {
+        const SliderLook look = SliderLook::Of(*slider);
+        if (!Intersect(BoundsOf(look, scale_), area).Empty()) {
+            PaintSlider(picture, look, scale_, area);
+        }
+    }
+}
+
+bool WebCanvas::NeedsWhole(const Form& form) const {
+    return repaint_ || form.BackColor != shownBackColor_ || form.CanvasLines().size() != shownLines_ ||
+           form.Shapes().size() != shownShapes_.size() || form.Sliders().size() != shownSliders_.size();
+}
+
+void WebCanvas::Remember(const Form& form) {
+    shownBackColor_ = form.BackColor;
+    shownLines_ = form.CanvasLines().size();
+    shownShapes_.clear();
+    shownSliders_.clear();
+    for (const Shape* shape : form.Shapes()) {
+        shownShapes_.push_back(*shape);
+    }
+    for (const Slider* slider : form.Sliders()) {
+        shownSliders_.push_back(SliderLook::Of(*slider));
+    }
+}
+
+void WebCanvas::FindDirty(const Form& form) {
+    dirty_.clear();
+    const auto add = [this](const PixelRect& before, const PixelRect& after) {
+        if (WorthJoining(before, after)) {
+            dirty_.push_back(Union(before, after));
+        } else {
+            dirty_.push_back(before);
+            dirty_.push_back(after);
+        }
+    };
+    for (std::size_t i = 0; i < shownShapes_.size(); ++i) {
+        const Shape& now = *form.Shapes()[i];
+        if (!(now == shownShapes_[i])) {
+            add(BoundsOf(shownShapes_[i], scale_), BoundsOf(now, scale_));
+            shownShapes_[i] = now;
+        }
+    }
+    for (std::size_t i = 0; i < shownSliders_.size(); ++i) {
+        const SliderLook now = SliderLook::Of(*form.Sliders()[i]);
+        if (!(now == shownSliders_[i])) {
+            add(BoundsOf(shownSliders_[i], scale_), BoundsOf(now, scale_));
+            shownSliders_[i] = now;
+        }
+    }
+}
+
+void WebCanvas::Put(const PixelRect& area) {
+    PutRect(pixels_.data(), canvasWidth_, canvasHeight_, area.x, area.y, area.w, area.h);
+}
+
+bool WebCanvas::Present(const Form& form) {
+    if (resized_) {
+        resized_ = false;
+        const int oldWidth = canvasWidth_;
+        const int oldHeight = canvasHeight_;
+        SizeCanvas(&canvasWidth_, &canvasHeight_, &ratio_);
+        // A new size clears the canvas; the same size keeps its pixels.
+        if (canvasWidth_ != oldWidth || canvasHeight_ != oldHeight) {
+            Fit();
+        }
+    }
+    if (NeedsWhole(form)) {
+        repaint_ = false;
+        Repaint(form, {0, 0, frame_.w, frame_.h});
+        Remember(form);
+        Put({0, 0, canvasWidth_, canvasHeight_});
+        return true;
+    }
+    FindDirty(form);
+    const PixelRect inside{0, 0, frame_.w, frame_.h};
+    bool put = false;
+    for (const PixelRect& dirty : dirty_) {
+        const PixelRect area = Intersect(dirty, inside);
+        if (!area.Empty()) {
+            Repaint(form, area);
+            Put({area.x + frame_.x, area.y + frame_.y, area.w, area.h});
+            put = true;
+        }
+    }
+    return put;
+}
+
+}  // namespace kvelt::sdl

@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: MIT
+// One playback device for the whole run and its one voice, on the game
+// thread.
+#include "platform/sdl/web_voice.h"
+
+#include <SDL.h>
+#include <emscripten/emscripten.h>
+
+#include <span>
+
+#include "platform/sdl/sound_decoder.h"
+
+namespace kvelt::sdl {
+
+namespace {
+
+// About 21 ms at 48 kHz: short enough that a new effect is heard at once,
+// long enough that the page's audio callback is not called too often.
+constexpr Uint16 kWantedFrames = 1024;
+
+void SDLCALL Fill(void* userdata, Uint8* stream, int len) {
+    static_cast<WebVoice*>(userdata)->Fill(reinterpret_cast<float*>(stream),
+                                           static_cast<std::size_t>(len) / sizeof(float));
+}
+
+// SDL's emscripten driver keeps its audio context on the module.
+EM_JS(int, SoundRunning, (), {
+    const sdl = Module['SDL2'];
+    return sdl && sdl.audioContext && sdl.audioContext.state === 'running' ? 1 : 0;
+});
+
+}  // namespace
+
+WebVoice::WebVoice(std::string programFolder) : programFolder_(std::move(programFolder)) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        return;
+    }
+    SDL_AudioSpec wanted{};
+    wanted.freq = kClipRate;
+    wanted.format = AUDIO_F32SYS;
+    wanted.channels = kClipChannels;
+    wanted.samples = kWantedFrames;
+    wanted.callback = &sdl::Fill;
+    wanted.userdata = this;
+    SDL_AudioSpec granted{};
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &granted, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    if (device_ != 0) {
+        SDL_PauseAudioDevice(device_, 0);
+    }
+}
+
+WebVoice::~WebVoice() {
+    if (device_ != 0) {
+        SDL_CloseAudioDevice(device_);
+    }
+}
+
+void WebVoice::Fill(float* out, std::size_t samples) { voice_.Mix(std::span<float>(out, samples)); }
+
+const Clip* WebVoice::ClipFor(const std::string& hostPath) {
+    if (const auto cached = clips_.find(hostPath); cached != clips_.end()) {
+        return &cached->second;
+    }
+    FileStamp stamp;
+    std::optional<Clip> clip = LoadClip(hostPath, stamp);
+    if (!clip) {
+        return nullptr;
+    }
+    return &clips_.emplace(hostPath, std::move(*clip)).first->second;
+}
+
+void WebVoice::Play(std::string_view path) {
+    if (device_ == 0) {
+        return;
+    }
+    // Both run on the game thread, so the lock only keeps to SDL's rule.
+    const Clip* clip = SoundRunning() != 0 ? ClipFor(HostPath(programFolder_, path)) : nullptr;
+    SDL_LockAudioDevice(device_);
+    voice_.Start(clip);
+    SDL_UnlockAudioDevice(device_);
+}
+
+}  // namespace kvelt::sdl

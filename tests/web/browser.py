@@ -1,0 +1,256 @@
+# SPDX-License-Identifier: MIT
+"""Headless Chromium driven over its DevTools protocol, against pages served
+on 127.0.0.1 by Python's own web server.
+
+Page: one tab, its viewport set through device-metrics emulation, keys and
+the mouse sent as input events, screenshots taken as the compositor shows
+them. Every exception the page throws is kept, for the tests to check.
+"""
+
+import base64
+import contextlib
+import json
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
+import harness  # noqa: E402  (the screenshot planes and blob finder)
+from websocket_client import WebSocket  # noqa: E402
+
+START_TIMEOUT = 20
+CALL_TIMEOUT = 30
+
+# Without the networking flags Chromium keeps trying to reach Google's
+# services, which a closed network refuses many times a second.
+CHROMIUM_FLAGS = ["--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
+                  "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                  "--disable-default-apps", "--mute-audio",
+                  # As a player's browser starts: sound waits for a key or click.
+                  "--autoplay-policy=user-gesture-required"]
+
+
+def chromium():
+    path = os.environ.get("KVELT_CHROMIUM") or shutil.which("chromium") or shutil.which("chromium-browser")
+    if not path:
+        raise RuntimeError("no chromium on PATH (set KVELT_CHROMIUM)")
+    return path
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Server:
+    """python3 -m http.server on a free port of 127.0.0.1, serving `folder`."""
+
+    def __init__(self, folder):
+        self.port = free_port()
+        self.process = subprocess.Popen(
+            [sys.executable, "-m", "http.server", "--bind", "127.0.0.1", str(self.port)],
+            cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + START_TIMEOUT
+        while True:
+            try:
+                with socket.create_connection(("127.0.0.1", self.port), timeout=1):
+                    break
+            except OSError:
+                if time.monotonic() > deadline or self.process.poll() is not None:
+                    self.stop()
+                    raise RuntimeError("the web server did not start")
+                time.sleep(0.05)
+
+    def url(self, path):
+        return f"http://127.0.0.1:{self.port}/{path}"
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+
+class Browser:
+    """One headless Chromium with a fresh profile, ended with its process
+    group so that none of its helper processes outlives the test."""
+
+    def __init__(self, width=1280, height=720):
+        self.profile = tempfile.mkdtemp(prefix="kvelt-chromium-")
+        flags = list(CHROMIUM_FLAGS)
+        # Chromium's sandbox refuses to run as root; players are not root.
+        if hasattr(os, "geteuid") and os.geteuid() == 0:
+            flags.append("--no-sandbox")
+        flags += [f"--user-data-dir={self.profile}", "--remote-debugging-port=0",
+                  f"--window-size={width},{height}", "about:blank"]
+        self.process = subprocess.Popen([chromium()] + flags, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL, start_new_session=True)
+        try:
+            self.port = self._debugging_port()
+        except Exception:
+            self.stop()
+            raise
+
+    def _debugging_port(self):
+        marker = os.path.join(self.profile, "DevToolsActivePort")
+        deadline = time.monotonic() + START_TIMEOUT
+        while time.monotonic() < deadline:
+            if self.process.poll() is not None:
+                raise RuntimeError(f"chromium exited with {self.process.returncode}")
+            with contextlib.suppress(OSError, ValueError, IndexError):
+                with open(marker) as f:
+                    return int(f.read().split()[0])
+            time.sleep(0.05)
+        raise RuntimeError("chromium did not open its debugging port")
+
+    def pids(self):
+        """The browser's processes: it and everything in its session."""
+        found = []
+        for entry in os.listdir("/proc"):
+            if entry.isdigit():
+                with contextlib.suppress(OSError):
+                    if os.getsid(int(entry)) == self.process.pid:
+                        found.append(int(entry))
+        return found
+
+    def page(self):
+        """The first tab."""
+        with urllib.request.urlopen(f"http://127.0.0.1:{self.port}/json/list", timeout=CALL_TIMEOUT) as answer:
+            targets = json.load(answer)
+        url = next(t["webSocketDebuggerUrl"] for t in targets if t["type"] == "page")
+        return Page(url)
+
+    def stop(self):
+        if self.process.poll() is None:
+            with contextlib.suppress(ProcessLookupError):
+                os.killpg(self.process.pid, 15)
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.process.pid, 9)
+                self.process.wait()
+        # Helpers still closing down hold the profile open for a moment.
+        for _ in range(50):
+            with contextlib.suppress(ProcessLookupError):
+                os.killpg(self.process.pid, 0)
+                time.sleep(0.1)
+                continue
+            break
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+
+class Page:
+    """A DevTools session on one tab."""
+
+    def __init__(self, url):
+        self.socket = WebSocket(url, CALL_TIMEOUT)
+        self.next_id = 0
+        self.events = []
+        self.exceptions = []
+        self.console_errors = []
+        self.call("Page.enable")
+        self.call("Runtime.enable")
+
+    def close(self):
+        self.socket.close()
+
+    def _take(self, message):
+        method = message.get("method")
+        if method == "Runtime.exceptionThrown":
+            details = message["params"]["exceptionDetails"]
+            self.exceptions.append(details.get("exception", {}).get("description") or details.get("text"))
+        elif method == "Runtime.consoleAPICalled" and message["params"]["type"] == "error":
+            self.console_errors.append(" ".join(str(a.get("value", a.get("description")))
+                                                for a in message["params"]["args"]))
+        elif method:
+            self.events.append(message)
+
+    def call(self, method, **params):
+        self.next_id += 1
+        wanted = self.next_id
+        self.socket.send(json.dumps({"id": wanted, "method": method, "params": params}))
+        while True:
+            message = json.loads(self.socket.recv())
+            if message.get("id") == wanted:
+                if "error" in message:
+                    raise RuntimeError(f"{method}: {message['error']}")
+                return message.get("result", {})
+            self._take(message)
+
+    def evaluate(self, expression):
+        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True, awaitPromise=True)
+        if "exceptionDetails" in result:
+            raise RuntimeError(f"{expression}: {result['exceptionDetails']}")
+        return result["result"].get("value")
+
+    def wait_for(self, expression, timeout=10, interval=0.05):
+        deadline = time.monotonic() + timeout
+        while True:
+            value = self.evaluate(expression)
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise AssertionError(f"timed out waiting for {expression}")
+            time.sleep(interval)
+
+    def open(self, url, width, height, ratio=1, before_load=None):
+        """Loads `url` in a viewport of `width` x `height` CSS pixels at the
+        given devicePixelRatio, with the page focused; `before_load` is
+        script to run in the page before its own."""
+        self.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                  deviceScaleFactor=ratio, mobile=False)
+        # A headless tab has no window to be in front: without this the
+        # page never has the focus, and its key events are not delivered.
+        self.call("Emulation.setFocusEmulationEnabled", enabled=True)
+        if before_load:
+            self.call("Page.addScriptToEvaluateOnNewDocument", source=before_load)
+        self.call("Page.navigate", url=url)
+
+    def screenshot(self):
+        """What the page shows, as one byte plane per colour."""
+        taken = time.monotonic()
+        data = base64.b64decode(self.call("Page.captureScreenshot", format="png")["data"])
+        size = subprocess.run(["identify", "-format", "%w %h", "png:-"], input=data,
+                              capture_output=True, check=True).stdout.split()
+        width, height = int(size[0]), int(size[1])
+        rgb = subprocess.run(["convert", "png:-", "-depth", "8", "rgb:-"], input=data,
+                             capture_output=True, check=True).stdout
+        return harness.Shot(width, height, rgb[0::3], rgb[1::3], rgb[2::3], taken)
+
+    def key(self, down, key, code, virtual_key):
+        self.call("Input.dispatchKeyEvent", type="keyDown" if down else "keyUp", key=key, code=code,
+                  windowsVirtualKeyCode=virtual_key, nativeVirtualKeyCode=virtual_key)
+
+    def hold(self, key, code, virtual_key, seconds):
+        self.key(True, key, code, virtual_key)
+        time.sleep(seconds)
+        self.key(False, key, code, virtual_key)
+
+    def mouse(self, kind, x, y, buttons=0, **extra):
+        self.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, buttons=buttons, **extra)
+
+    def click(self, x, y):
+        self.mouse("mouseMoved", x, y)
+        self.mouse("mousePressed", x, y, buttons=1, button="left", clickCount=1)
+        self.mouse("mouseReleased", x, y, button="left", clickCount=1)
