@@ -29,6 +29,21 @@ EM_JS(int, SoundRunning, (), {
     return sdl && sdl.audioContext && sdl.audioContext.state === 'running' ? 1 : 0;
 });
 
+// The driver resumes the context at the first key or click and drops the
+// promise. Should the game end and close the context before that resume
+// completes, the promise is rejected; marked as handled here, that is no
+// error on the page's console.
+EM_JS(void, QuietPendingResumes, (), {
+    const context = Module['SDL2'] && Module['SDL2'].audioContext;
+    if (!context) return;
+    const resume = context.resume.bind(context);
+    context.resume = function() {
+        const pending = resume();
+        pending.catch(function() {});
+        return pending;
+    };
+});
+
 }  // namespace
 
 WebVoice::WebVoice(std::string programFolder) : programFolder_(std::move(programFolder)) {
@@ -45,6 +60,7 @@ WebVoice::WebVoice(std::string programFolder) : programFolder_(std::move(program
     SDL_AudioSpec granted{};
     device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &granted, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
     if (device_ != 0) {
+        QuietPendingResumes();
         SDL_PauseAudioDevice(device_, 0);
     }
 }
