@@ -7,8 +7,10 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <optional>
 
 #include "platform/sdl/web_backend.h"
 #include "platform/sdl/web_canvas.h"
@@ -18,6 +20,11 @@
 namespace kvelt::sdl {
 
 namespace {
+
+// A display frame at 60 Hz.
+constexpr Nanos kFrame = std::chrono::microseconds(16'667);
+// With no timer running the page still looks at its mouse this often.
+constexpr Nanos kLongestWait = std::chrono::milliseconds(100);
 
 EM_BOOL Resized(int, const EmscriptenUiEvent*, void* canvas) {
     static_cast<WebCanvas*>(canvas)->Resized();
@@ -63,6 +70,21 @@ void WebBackend::Pass() {
         return;
     }
     canvas_->Present(*form_);
+    WaitForNextDue();
+}
+
+void WebBackend::WaitForNextDue() {
+    // A tick due within the coming display frame waits for that frame; one
+    // due later waits on a timer, so that a slow ball does not wake the page
+    // at every frame for nothing.
+    const std::optional<Nanos> due = timers_.NextDue();
+    const Nanos wait = due ? *due - Now() : kLongestWait;
+    if (wait < kFrame) {
+        emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
+    } else {
+        emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT,
+                                        static_cast<int>(std::min(wait, kLongestWait) / std::chrono::milliseconds(1)));
+    }
 }
 
 void WebBackend::Finish() {
