@@ -11,7 +11,7 @@
 #include "platform/sdl/web_backend.h"
 #include "platform/sdl/web_canvas.h"
 #include "platform/sdl/web_input.h"
-#include "platform/sdl/web_voice.h"
+#include "platform/sdl/web_sound.h"
 
 namespace kvelt::sdl {
 

@@ -225,6 +225,26 @@ class Play(WebTestCase):
         self.assertAlmostEqual(slow, 10, delta=1.2, msg="steps a second at 100 ms")
         self.assertAlmostEqual(fast, 1000 / 60, delta=2, msg="steps a second at 60 ms")
 
+    def test_slider_drag_sets_a_bat_height(self):
+        page = self.start()
+        f = self.field
+        x, y, w, h = f.slider_box("Slider1")
+        # Pressed at the track's left end: the least height, 500 twips.
+        page.mouse("mouseMoved", x + 1, y + h // 2)
+        page.mouse("mousePressed", x + 1, y + h // 2, buttons=1, button="left", clickCount=1)
+        time.sleep(0.1)
+        pressed = self.scene().right_bat
+        # Dragged past the right end: the field's height.
+        for step in range(1, 11):
+            page.mouse("mouseMoved", x + w * step // 10 + 5, y + h // 2, buttons=1)
+        page.mouse("mouseReleased", x + w + 5, y + h // 2, button="left", clickCount=1)
+        time.sleep(0.1)
+        dragged = self.scene().right_bat
+        heights = [b.bat_bottom - b.bat_top for b in (pressed, dragged)]
+        print(f"\nright bat: {heights[0]:.0f} twips when pressed, {heights[1]:.0f} when dragged")
+        self.assertAlmostEqual(heights[0], 500, delta=2 * BAT_TOLERANCE, msg="height at the track's left end")
+        self.assertAlmostEqual(heights[1], f.bat_max, delta=2 * BAT_TOLERANCE, msg="height at its right end")
+
     def steps_per_second(self, seconds):
         """The ball's pace, from its travel between screenshots a few steps
         apart, so that a rebound on the way costs at most a step."""
@@ -253,6 +273,9 @@ class Sound(WebTestCase):
         self.assertEqual(probe["heard"], 0, "silent before the first key")
         self.press("ArrowUp", "ArrowUp", 38)
         page.wait_for(f"({STATE}) === 'running'", timeout=2)
+        # A quiet spell, in which the game lets the context rest; a later
+        # sound call must wake it.
+        page.wait_for(f"({STATE}) === 'suspended'", timeout=5)
         # The shortest ball interval: serves and wall rebounds come within
         # seconds, each with its pop.
         x, y, w, h = self.field.slider_box("Slider3")
@@ -278,6 +301,23 @@ class Ending(WebTestCase):
         handled = page.evaluate("(() => { const e = new KeyboardEvent('keydown', {key: 'ArrowDown', "
                                 "code: 'ArrowDown', cancelable: true}); return window.dispatchEvent(e); })()")
         self.assertTrue(handled, "an arrow key no longer taken by the game")
+
+
+    def test_a_page_that_cannot_start_says_why(self):
+        # The page without its WebAssembly, as a host missing a file serves it.
+        broken = os.path.join(self.folder, "broken")
+        os.makedirs(broken, exist_ok=True)
+        for name in ("kvelt.html", "kvelt.js", "kvelt.data"):
+            shutil.copy(os.path.join(self.folder, name), broken)
+        self.chromium = browser.Browser(*VIEWPORT)
+        self.addCleanup(self.chromium.stop)
+        page = self.chromium.page()
+        self.addCleanup(page.close)
+        page.open(self.server.url("broken/kvelt.html"), *VIEWPORT)
+        page.wait_for("document.getElementById('message').style.display === 'block'", timeout=10)
+        text = page.evaluate("document.getElementById('message').textContent")
+        print(f"\nthe page says: {text}")
+        self.assertTrue(text.startswith("Kvelt cannot start: "), text)
 
 
 class HiddenPage(WebTestCase):

@@ -9,6 +9,9 @@
 // key or clicks (SDL's emscripten driver resumes it then). Until then a
 // sound call plays nothing, rather than saving its effect for later, and
 // the device is not taken for a lost one: there is nothing to reopen.
+// After a second with nothing to play the game suspends the context itself,
+// as the desktop lets its device go quiet, and resumes it at the next
+// sound call.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +47,10 @@ private:
     std::string programFolder_;
     std::uint32_t device_ = 0;
     Voice voice_;
+    // Audio callbacks in a row with nothing to play, and whether the game
+    // has suspended the context for that.
+    int idleBuffers_ = 0;
+    bool resting_ = false;
     std::map<std::string, Clip, std::less<>> clips_;
 };
 

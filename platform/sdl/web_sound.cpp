@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // One playback device for the whole run and its one voice, on the game
 // thread.
-#include "platform/sdl/web_voice.h"
+#include "platform/sdl/web_sound.h"
 
 #include <SDL.h>
 #include <emscripten/emscripten.h>
@@ -23,11 +23,20 @@ void SDLCALL Fill(void* userdata, Uint8* stream, int len) {
                                            static_cast<std::size_t>(len) / sizeof(float));
 }
 
+// About a second of silence, in callbacks, before the context is suspended.
+constexpr int kIdleBuffersBeforeRest = 48000 / kWantedFrames;
+
 // SDL's emscripten driver keeps its audio context on the module.
 EM_JS(int, SoundRunning, (), {
     const sdl = Module['SDL2'];
     return sdl && sdl.audioContext && sdl.audioContext.state === 'running' ? 1 : 0;
 });
+
+// A running context calls back for samples all the time, silent or not;
+// suspended, it costs nothing. The player has already let the page play
+// sound, so the next resume needs no key or click.
+EM_JS(void, RestSound, (), { Module['SDL2'].audioContext.suspend(); });
+EM_JS(void, WakeSound, (), { Module['SDL2'].audioContext.resume().catch(function() {}); });
 
 // The driver resumes the context at the first key or click and drops the
 // promise. Should the game end and close the context before that resume
@@ -71,7 +80,14 @@ WebVoice::~WebVoice() {
     }
 }
 
-void WebVoice::Fill(float* out, std::size_t samples) { voice_.Mix(std::span<float>(out, samples)); }
+void WebVoice::Fill(float* out, std::size_t samples) {
+    voice_.Mix(std::span<float>(out, samples));
+    idleBuffers_ = voice_.Playing() ? 0 : idleBuffers_ + 1;
+    if (idleBuffers_ >= kIdleBuffersBeforeRest && !resting_) {
+        resting_ = true;
+        RestSound();
+    }
+}
 
 const Clip* WebVoice::ClipFor(const std::string& hostPath) {
     if (const auto cached = clips_.find(hostPath); cached != clips_.end()) {
@@ -89,8 +105,16 @@ void WebVoice::Play(std::string_view path) {
     if (device_ == 0) {
         return;
     }
+    // Suspended by the game itself, not by the browser waiting for the
+    // player: the clip starts as soon as the context runs again.
+    const bool heard = resting_ || SoundRunning() != 0;
+    const Clip* clip = heard ? ClipFor(HostPath(programFolder_, path)) : nullptr;
+    if (resting_ && clip != nullptr) {
+        resting_ = false;
+        idleBuffers_ = 0;
+        WakeSound();
+    }
     // Both run on the game thread, so the lock only keeps to SDL's rule.
-    const Clip* clip = SoundRunning() != 0 ? ClipFor(HostPath(programFolder_, path)) : nullptr;
     SDL_LockAudioDevice(device_);
     voice_.Start(clip);
     SDL_UnlockAudioDevice(device_);
