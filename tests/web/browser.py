@@ -20,7 +20,7 @@ import time
 import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
-import harness  # noqa: E402  (the screenshot planes and blob finder)
+import screenshot  # noqa: E402  (the screenshot planes and blob finder)
 from websocket_client import WebSocket  # noqa: E402
 
 START_TIMEOUT = 20
@@ -236,7 +236,7 @@ class Page:
         width, height = int(size[0]), int(size[1])
         rgb = subprocess.run(["convert", "png:-", "-depth", "8", "rgb:-"], input=data,
                              capture_output=True, check=True).stdout
-        return harness.Shot(width, height, rgb[0::3], rgb[1::3], rgb[2::3], taken)
+        return screenshot.Shot(width, height, rgb[0::3], rgb[1::3], rgb[2::3], taken)
 
     def key(self, down, key, code, virtual_key):
         self.call("Input.dispatchKeyEvent", type="keyDown" if down else "keyUp", key=key, code=code,

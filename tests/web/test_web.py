@@ -13,7 +13,7 @@ import zipfile
 
 import browser
 import field
-import harness
+import screenshot
 
 VIEWPORT = (1280, 720)
 BAT_TOLERANCE = 20  # twips: a bat's top and bottom edges are anti-aliased
@@ -119,7 +119,7 @@ class Picture(WebTestCase):
         page = self.start()
         f = self.field
         shot = page.screenshot()
-        harness.keep(shot, "web-start-up")
+        screenshot.keep(shot, "web-start-up")
         self.assertEqual((shot.width, shot.height), VIEWPORT, "screenshot size")
         self.assertTrue(shot.is_grey(), "every pixel black, grey or white")
         size = page.evaluate("[Module.canvas.width, Module.canvas.height, document.documentElement.scrollWidth,"
@@ -146,12 +146,12 @@ class Picture(WebTestCase):
     def test_ratio_two_draws_in_device_pixels(self):
         page = self.start(800, 600, ratio=2)
         shot = page.screenshot()
-        harness.keep(shot, "web-ratio-2")
+        screenshot.keep(shot, "web-ratio-2")
         self.assertEqual((shot.width, shot.height), (1600, 1200), "screenshot in device pixels")
         self.assertEqual(page.evaluate("[Module.canvas.width, Module.canvas.height]"), [1600, 1200], "canvas size")
         # 1500 twips at 1440 / (96 x 2) twips a pixel: 200 pixels, with solid
         # white inside and a rim at most a pixel wide, as drawn one to one.
-        bats = [b for b in harness.blobs(shot.red, shot.width) if b.height > 150 and b.width < 30]
+        bats = [b for b in screenshot.blobs(shot.red, shot.width) if b.height > 150 and b.width < 30]
         self.assertEqual(len(bats), 2, f"two bats: {bats}")
         for bat in bats:
             self.assertLessEqual(abs(bat.height - 200), 2, f"bat height in device pixels: {bat}")
