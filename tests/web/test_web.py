@@ -204,8 +204,14 @@ class Play(WebTestCase):
                                                 f"{side} bat moved {shift} twips")
                     else:
                         self.assertAlmostEqual(shift, 0, delta=BAT_TOLERANCE, msg=f"{side} bat stays put")
-        # The game's keys never scroll the page.
+        # The game's keys never scroll the page or reach the browser; other
+        # keys do.
         self.assertEqual(self.page.evaluate("[scrollX, scrollY]"), [0, 0], "page scrolled")
+        for key, code, taken in [("ArrowUp", "ArrowUp", True), ("PageDown", "PageDown", False)]:
+            kept = self.page.evaluate(f"window.dispatchEvent(new KeyboardEvent('keydown', {{key: '{key}', "
+                                      f"code: '{code}', cancelable: true}}))")
+            self.page.evaluate(f"window.dispatchEvent(new KeyboardEvent('keyup', {{key: '{key}', code: '{code}'}}))")
+            self.assertEqual(not kept, taken, f"{key}'s default action stopped")
 
     def test_slider_click_and_wheel_set_the_ball_interval(self):
         page = self.start()
