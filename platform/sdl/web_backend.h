@@ -55,7 +55,7 @@ private:
     explicit WebBackend(std::string programFolder);
     static void Frame(void* backend);
     void Pass();
-    void WaitForNextDue();
+    void WaitForNextDue(Nanos passBegan);
     void Finish();
 
     std::unique_ptr<WebCanvas> canvas_;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The browser's loop: one pass per animation frame, in which the mouse's
-// events run, then every tick that is due, then what changed is painted.
+// The browser's loop: one pass per animation frame, or on a timer when the
+// next tick is further off than a frame, in which the mouse's events run,
+// then every tick that is due, then what changed is painted.
 // The browser owns the loop, so nothing here blocks or sleeps, and no
 // ASYNCIFY is needed; the services the game calls are here too.
 #include <SDL.h>
@@ -10,7 +11,6 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <optional>
 
 #include "platform/sdl/web_backend.h"
 #include "platform/sdl/web_canvas.h"
@@ -47,16 +47,18 @@ void WebBackend::Start(Form& form) {
     canvas_->Present(form);
     emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, canvas_.get(), EM_FALSE, &Resized);
     timers_.Start(form.Timers(), Now());
-    // Animation frames stop while the page is hidden. When it is shown
-    // again the first pass finds the timers far behind, and the schedule
-    // drops that backlog rather than replaying it: the game goes on from
-    // where it was, at once.
+    // While the page is hidden the browser calls the loop seldom or not at
+    // all: no animation frames, timers at most once a second. When it is
+    // shown again the first pass finds the timers far behind, and the
+    // schedule drops that backlog rather than replaying it: the game goes on
+    // from where it was, at once.
     emscripten_set_main_loop_arg(&Frame, this, 0, EM_FALSE);
 }
 
 void WebBackend::Frame(void* backend) { static_cast<WebBackend*>(backend)->Pass(); }
 
 void WebBackend::Pass() {
+    const Nanos began = Now();
     input_->TakeMouse([this](const SDL_Event& event) {
         sliders_.HandleMouse(*form_, canvas_->Scale(), event);
         return !ended_;
@@ -70,21 +72,25 @@ void WebBackend::Pass() {
         return;
     }
     canvas_->Present(*form_);
-    WaitForNextDue();
+    WaitForNextDue(began);
 }
 
-void WebBackend::WaitForNextDue() {
+void WebBackend::WaitForNextDue(Nanos passBegan) {
     // A tick due within the coming display frame waits for that frame; one
     // due later waits on a timer, so that a slow ball does not wake the page
     // at every frame for nothing.
-    const std::optional<Nanos> due = timers_.NextDue();
-    const Nanos wait = due ? *due - Now() : kLongestWait;
-    if (wait < kFrame) {
+    const Nanos due = timers_.NextDue().value_or(passBegan + kLongestWait);
+    if (due - Now() < kFrame) {
         emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
-    } else {
-        emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT,
-                                        static_cast<int>(std::min(wait, kLongestWait) / std::chrono::milliseconds(1)));
+        return;
     }
+    // The browser counts the timer from the start of the pass, in whole
+    // milliseconds: rounded up, and a millisecond more, it never wakes the
+    // page before the tick is due, to find nothing to do and then wait for
+    // a frame.
+    const Nanos wait = std::min(due - passBegan, kLongestWait);
+    const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(wait).count() + 1;
+    emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, static_cast<int>(milliseconds));
 }
 
 void WebBackend::Finish() {
