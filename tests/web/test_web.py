@@ -132,9 +132,12 @@ class Picture(WebTestCase):
         scene = f.look(shot)
         self.assertEqual(len(scene.balls), 1, "one ball")
         ball = scene.balls[0]
-        # The first ball tick may already have moved it one step.
-        self.assertLess(math.hypot(ball.left - f.start[0], ball.top - f.start[1]), 101 + BALL_TOLERANCE,
-                        "ball at the centre of the screen")
+        # Served from the centre of the screen: by the screenshot the first
+        # ticks may have moved it a few steps from there.
+        moved = math.hypot(ball.left - f.start[0], ball.top - f.start[1])
+        fit = field.fit_steps(ball.left - f.start[0], ball.top - f.start[1], BALL_TOLERANCE, field.SERVE_ANGLES)
+        self.assertTrue(moved < BALL_TOLERANCE or (fit and fit[1] <= 6),
+                        f"ball at the centre of the screen or a few serve steps from it: {moved:.0f} twips, {fit}")
         for bat, left in [(scene.right_bat, f.right_bat_left), (scene.left_bat, f.left_bat_left)]:
             self.assertIsNotNone(bat, "bat on screen")
             self.assertAlmostEqual(bat.bat_top, f.H / 2, delta=BAT_TOLERANCE, msg="bat's top")
@@ -142,6 +145,22 @@ class Picture(WebTestCase):
                                    msg="bat's height")
             self.assertLessEqual(abs(bat.blob.x0 - f.px(left)), 1, "bat's left edge")
         self.assertGreater(len(scene.slider_parts), 0, "sliders drawn")
+
+    def test_a_new_viewport_shows_the_same_field_scaled_to_fit(self):
+        page = self.start()
+        f = self.field
+        # Half as wide: the field, read once at start-up, is drawn at half
+        # its size, centred on black, as on a desktop whose screen changed.
+        page.call("Emulation.setDeviceMetricsOverride", width=640, height=720, deviceScaleFactor=1, mobile=False)
+        page.wait_for("Module.canvas.width === 640")
+        time.sleep(0.3)
+        shot = page.screenshot()
+        screenshot.keep(shot, "web-resized")
+        grey_rows = [y for y in range(shot.height) if shot.row(y).count(field.LINE_GREY) > 200]
+        top = (720 - 360) // 2
+        expected = [top + math.floor(f.top * 0.5 / 15), top + math.floor(f.bottom * 0.5 / 15)]
+        self.assertEqual(grey_rows, expected, "the field lines, drawn at half size and centred")
+        self.assertEqual(shot.red[:top * shot.width].count(0), top * shot.width, "black above the field")
 
     def test_ratio_two_draws_in_device_pixels(self):
         page = self.start(800, 600, ratio=2)
