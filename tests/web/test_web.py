@@ -349,12 +349,18 @@ class HiddenPage(WebTestCase):
     def test_page_back_in_front_goes_on_at_once(self):
         page = self.start()
         before = self.ball()
-        # Another tab in front: the game's tab gets (almost) no animation
-        # frames for three seconds, 75 ticks' worth at 40 ms.
+        # Another tab in front, and the page's script held still for three
+        # seconds, 75 ticks' worth at 40 ms: a hidden tab gets no animation
+        # frames and its timers are held back. (Headless Chromium never
+        # reports a tab behind another as hidden, and keeps its timers
+        # running; the debugger holds them.)
         other = page.call("Target.createTarget", url="about:blank")["targetId"]
         page.call("Target.activateTarget", targetId=other)
+        page.call("Debugger.enable")
+        page.call("Debugger.pause")
         time.sleep(3)
         back = time.monotonic()
+        page.call("Debugger.resume")
         page.call("Target.closeTarget", targetId=other)
         page.evaluate("new Promise(r => requestAnimationFrame(() => requestAnimationFrame(() => r(true))))")
         answered = time.monotonic() - back
