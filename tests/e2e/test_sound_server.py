@@ -6,7 +6,9 @@ while the server is gone, and is heard again soon after it returns.
 The server runs as a desktop session runs it (pipewire, wireplumber and
 pipewire-pulse on a D-Bus session bus of their own), with a null sink whose
 monitor parec records. Everything runs in a runtime folder and a home of
-its own, and every process started here is gone when the test ends.
+its own, and every process started here is gone when the test ends. The
+session manager is kept off logind, so the server also comes up in a
+container or chroot without systemd's run-time folders.
 """
 
 import json
@@ -45,11 +47,29 @@ class SoundServer:
             "XDG_DATA_HOME": os.path.join(folder, "data"),
             "DBUS_SESSION_BUS_ADDRESS": "unix:path=" + bus,
         }
+        self._configure_session_manager()
         self.processes = []
         self.bus = self._start("dbus-daemon", "--session", "--nofork", "--address=unix:path=" + bus)
         self._wait(lambda: os.path.exists(bus), "the session bus")
         self.server = []
         self.start()
+
+    def _configure_session_manager(self):
+        """WirePlumber watches logind's seats for its Bluetooth monitor and
+        exits when /run/systemd has none; the null sink needs neither.
+        Version 0.4 reads Lua fragments (this one sorts after the stock
+        50-bluez-config.lua that turns the monitor on and before the
+        90-enable-all.lua that starts it), 0.5 SPA-JSON ones; both from the
+        private XDG_CONFIG_HOME, and each ignores the other's."""
+        config = os.path.join(self.env["XDG_CONFIG_HOME"], "wireplumber")
+        for folder, name, text in (
+                ("bluetooth.lua.d", "60-no-bluetooth.lua", "bluez_monitor.enabled = false\n"),
+                ("wireplumber.conf.d", "90-no-logind.conf",
+                 "wireplumber.profiles = {\n  main = {\n    monitor.bluez = disabled\n"
+                 "    support.logind = disabled\n  }\n}\n")):
+            os.makedirs(os.path.join(config, folder), exist_ok=True)
+            with open(os.path.join(config, folder, name), "w") as f:
+                f.write(text)
 
     def _start(self, *args):
         log = open(os.path.join(self.folder, os.path.basename(args[0]) + ".log"), "ab")
