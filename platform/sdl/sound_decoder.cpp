@@ -52,7 +52,39 @@ bool PutWithTail(SDL_AudioStream* stream, const SDL_AudioSpec& spec, Uint8* data
            SDL_AudioStreamFlush(stream) == 0;
 }
 
+// SDL 2.26's resampler costs memory in proportion to the frames it keeps
+// back times the ratio of the rates: its few hundred frames of a 1 Hz
+// file are hours at the clip rate, gigabytes for a 54-byte file. A file
+// below kLowestResampledRate has each frame repeated up to that rate
+// first, so the resampler's cost stays that of an ordinary file and the
+// memory follows the clip's length, which the cap bounds. Ordinary rates
+// go to SDL untouched.
+constexpr int kLowestResampledRate = 8000;
+
+struct Raised {
+    SDL_AudioSpec spec;
+    std::vector<Uint8> data;
+};
+
+Raised RaiseLowRate(const SDL_AudioSpec& spec, const Uint8* data, Uint32 length) {
+    const std::size_t frameBytes = static_cast<std::size_t>(SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
+    const int repeat = (kLowestResampledRate + spec.freq - 1) / spec.freq;
+    Raised raised{spec, {}};
+    raised.spec.freq = spec.freq * repeat;
+    raised.data.reserve(length / frameBytes * frameBytes * static_cast<std::size_t>(repeat));
+    for (std::size_t at = 0; at + frameBytes <= length; at += frameBytes) {
+        for (int i = 0; i < repeat; ++i) {
+            raised.data.insert(raised.data.end(), data + at, data + at + frameBytes);
+        }
+    }
+    return raised;
+}
+
 std::optional<Clip> Convert(const SDL_AudioSpec& spec, Uint8* data, Uint32 length) {
+    if (spec.freq < kLowestResampledRate) {
+        Raised raised = RaiseLowRate(spec, data, length);
+        return Convert(raised.spec, raised.data.data(), static_cast<Uint32>(raised.data.size()));
+    }
     const std::unique_ptr<SDL_AudioStream, FreeStream> stream(
         SDL_NewAudioStream(spec.format, spec.channels, spec.freq, AUDIO_F32SYS, kClipChannels, kClipRate));
     if (!stream || !PutWithTail(stream.get(), spec, data, length)) {
