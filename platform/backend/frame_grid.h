@@ -13,6 +13,18 @@
 
 namespace kvelt {
 
+// The display's refresh rate as the frame grid uses it. A driver or a
+// remote desktop may report 0, 1 Hz or thousands; a rate outside what
+// screens run at is taken for the common 60 Hz, since trusting a reported
+// 1 Hz would show one frame a second.
+constexpr int kDefaultRefreshRate = 60;
+constexpr int kLowestRefreshRate = 24;
+constexpr int kHighestRefreshRate = 500;
+
+constexpr int UsableRefreshRate(int reported) {
+    return reported >= kLowestRefreshRate && reported <= kHighestRefreshRate ? reported : kDefaultRefreshRate;
+}
+
 struct FrameGrid {
     Nanos origin{};  // the start of one refresh; the backend takes start-up's last frame's
     Nanos period{};  // one refresh

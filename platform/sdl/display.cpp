@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/backend/frame_grid.h"
 #include "platform/backend/icon.h"
 #include "platform/backend/screen_scale.h"
 #include "platform/sdl/desktop_dpi.h"
@@ -20,7 +21,6 @@ namespace kvelt::sdl {
 
 namespace {
 
-constexpr int kDefaultRefreshRate = 60;
 // How often, after asking for full screen, the window's place is checked.
 constexpr Nanos kFullScreenCheck = std::chrono::milliseconds(250);
 // Around a frame that no longer fills the window.
@@ -64,7 +64,7 @@ std::unique_ptr<Display> Display::Open(std::string& error) {
     }
     SDL_DisplayMode mode;
     const int refreshRate =
-        SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : kDefaultRefreshRate;
+        UsableRefreshRate(SDL_GetDesktopDisplayMode(0, &mode) == 0 ? mode.refresh_rate : 0);
 
     // Full screen from creation: SDL then gives the window the display's
     // bounds before the X window exists, which works with no window manager.

@@ -37,5 +37,22 @@ TEST_P(FrameGridRule, GivesTheEarliestFrame) {
         << "last frame at " << c.lastFrameMs << " ms, asked at " << c.nowMs << " ms";
 }
 
+struct RefreshCase {
+    int reported;
+    int used;
+};
+
+class ReportedRefresh : public testing::TestWithParam<RefreshCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Rates, ReportedRefresh,
+                         testing::Values(RefreshCase{0, 60}, RefreshCase{-75, 60}, RefreshCase{1, 60},
+                                         RefreshCase{23, 60}, RefreshCase{24, 24}, RefreshCase{59, 59},
+                                         RefreshCase{144, 144}, RefreshCase{500, 500}, RefreshCase{501, 60},
+                                         RefreshCase{100000, 60}));
+
+TEST_P(ReportedRefresh, IsTrustedOnlyInsideWhatScreensRunAt) {
+    EXPECT_EQ(UsableRefreshRate(GetParam().reported), GetParam().used) << "reported " << GetParam().reported << " Hz";
+}
+
 }  // namespace
 }  // namespace kvelt::sdl
