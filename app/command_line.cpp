@@ -2,6 +2,7 @@
 #include "app/command_line.h"
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "platform/sdl/backend.h"
@@ -53,7 +54,14 @@ std::optional<int> AnswerCommandLine(int argc, const char* const* argv, std::FIL
         Print((sdl::SdlVersionLine() + "\n").c_str(), out);
         return 0;
     }
-    Print(kUsage, err);
+    // The argument refused is named, the first one after an option that
+    // takes nothing after it; a usage screen alone leaves the player to
+    // find their typo in it.
+    const bool known = argument == "--help" || argument == "-h" || argument == "--version";
+    const std::string refused(known ? std::string_view(argv[2]) : argument);
+    const std::string message = std::string("kvelt: ") + (known ? "unexpected argument" : "unknown option") + " '" +
+                                refused + "'\nUsage: kvelt [--help | --version]\nTry 'kvelt --help' for more.\n";
+    Print(message.c_str(), err);
     return 2;
 }
 

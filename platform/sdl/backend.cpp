@@ -59,6 +59,18 @@ std::optional<std::string> FolderOfExecutable() {
     return folder;
 }
 
+// The displays the environment names, for a message that says which one
+// could not be opened: "'garbage' (DISPLAY)".
+std::string NamedDisplays() {
+    std::string names;
+    for (const char* variable : {"WAYLAND_DISPLAY", "DISPLAY"}) {
+        if (const char* value = SDL_getenv(variable); value != nullptr) {
+            names += (names.empty() ? "'" : " or '") + std::string(value) + "' (" + variable + ")";
+        }
+    }
+    return names;
+}
+
 }  // namespace
 
 std::unique_ptr<Backend> Backend::Create(std::string& error) {
@@ -84,7 +96,7 @@ std::unique_ptr<Backend> Backend::Create(std::string& error) {
     // device does not stop the game. No joystick or controller subsystem,
     // with which SDL_WaitEventTimeout falls back to polling every millisecond.
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        error = sessionNamed ? std::string("cannot open the display: ") + SDL_GetError()
+        error = sessionNamed ? "cannot open the display " + NamedDisplays() + ": " + SDL_GetError()
                              : std::string("no display to open the window on: DISPLAY is not set");
         return nullptr;
     }

@@ -22,6 +22,8 @@ namespace kvelt::sdl {
 namespace {
 
 // How often, after asking for full screen, the window's place is checked.
+// SDL refuses a window wider or taller than this ("Window is too large").
+constexpr int kLargestWindowSide = 16384;
 constexpr Nanos kFullScreenCheck = std::chrono::milliseconds(250);
 // Around a frame that no longer fills the window.
 constexpr Colour kMargin{0, 0, 0};
@@ -59,7 +61,12 @@ void SetIcon(SDL_Window* window) {
 std::unique_ptr<Display> Display::Open(std::string& error) {
     SDL_Rect bounds;
     if (SDL_GetDisplayBounds(0, &bounds) != 0) {
-        error = SDL_GetError();
+        error = std::string("cannot read the screen's size: ") + SDL_GetError();
+        return nullptr;
+    }
+    if (bounds.w > kLargestWindowSide || bounds.h > kLargestWindowSide) {
+        error = "the screen is " + std::to_string(bounds.w) + "x" + std::to_string(bounds.h) +
+                " pixels, larger than a window can be (" + std::to_string(kLargestWindowSide) + " a side)";
         return nullptr;
     }
     SDL_DisplayMode mode;
@@ -79,7 +86,8 @@ std::unique_ptr<Display> Display::Open(std::string& error) {
                          SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
     SDL_Window* window = SDL_CreateWindow("", bounds.x, bounds.y, bounds.w, bounds.h, flags);
     if (window == nullptr) {
-        error = SDL_GetError();
+        error = "cannot open a " + std::to_string(bounds.w) + "x" + std::to_string(bounds.h) +
+                " window: " + SDL_GetError();
         return nullptr;
     }
 #ifndef _WIN32

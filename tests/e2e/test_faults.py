@@ -219,12 +219,14 @@ class NoDisplay(unittest.TestCase):
         runtime = tempfile.TemporaryDirectory(prefix="kvelt-runtime-")
         self.addCleanup(runtime.cleanup)
         os.chmod(runtime.name, 0o700)
+        # Each with what the line must name.
         cases = [
-            ("X server that has gone", {"DISPLAY": dead_display}),
+            ("X server that has gone", {"DISPLAY": dead_display}, f"'{dead_display}'"),
+            ("DISPLAY not a display name", {"DISPLAY": "garbage"}, "'garbage'"),
             ("Wayland socket that is not there", {"WAYLAND_DISPLAY": "kvelt-no-such-socket",
-                                                  "XDG_RUNTIME_DIR": runtime.name}),
+                                                  "XDG_RUNTIME_DIR": runtime.name}, "'kvelt-no-such-socket'"),
         ]
-        for what, env in cases:
+        for what, env, named in cases:
             with self.subTest(display=what), kvelt.Game(None, env=env) as game:
                 code = game.wait_exit(timeout=5.0)
                 self.assertIsNotNone(code, "kvelt still runs 5 s after starting without a display")
@@ -232,7 +234,19 @@ class NoDisplay(unittest.TestCase):
                 lines = game.stderr().splitlines()
                 self.assertEqual(len(lines), 1, f"one line on stderr: {lines!r}")
                 self.assertTrue(lines[0].startswith("kvelt: "), f"the line names the program: {lines[0]!r}")
+                self.assertIn(named, lines[0], "the line names the display")
                 print(f"\n{what}: exit {code}: {lines[0]}")
+
+    def test_a_screen_too_large_for_a_window_is_named_with_the_limit(self):
+        with xserver.XServer(30000, 300) as server, kvelt.Game(server) as game:
+            code = game.wait_exit(timeout=5.0)
+            self.assertIsNotNone(code, "kvelt still runs 5 s after starting on a screen it cannot cover")
+            self.assertNotEqual(code, 0, "exit code")
+            lines = game.stderr().splitlines()
+            self.assertEqual(len(lines), 1, f"one line on stderr: {lines!r}")
+            self.assertTrue(lines[0].startswith("kvelt: ") and "30000x300" in lines[0] and "16384" in lines[0],
+                            f"the line gives the screen's size and the limit: {lines[0]!r}")
+            print(f"\n30000x300 screen: exit {code}: {lines[0]}")
 
 
 class DisplayGoesAway(unittest.TestCase):

@@ -27,14 +27,16 @@ class InAConsole(wine.WineTestCase):
         for arguments, code, first_line in [("--help", 0, "Usage: kvelt [--help | --version]"),
                                             ("-h", 0, "Usage: kvelt [--help | --version]"),
                                             ("--version", 0, f"kvelt {version}"),
-                                            ("--serve-faster", 2, "Usage: kvelt [--help | --version]")]:
+                                            ("--serve-faster", 2, "kvelt: unknown option '--serve-faster'")]:
             with self.subTest(arguments=arguments):
                 shown, exit_code = self.in_console(folder, wine.test_tool("start_detached.exe"), "kvelt.exe", arguments)
                 print(f"\nkvelt.exe {arguments}: exit {exit_code}, {len(shown.splitlines())} lines on the console")
                 self.assertEqual(exit_code, code, f"exit code; the console showed {shown!r}")
                 self.assertIn(first_line, shown.splitlines(), "the console shows the answer")
-                if arguments != "--version":
+                if code == 0 and arguments != "--version":
                     self.assertIn("  Escape           quit", shown.splitlines(), "the whole usage, to its keys")
+                if code == 2:
+                    self.assertIn("Usage: kvelt [--help | --version]", shown.splitlines(), "and the usage line")
 
     def test_a_redirected_answer_goes_to_its_file_not_the_console(self):
         folder = self.game_folder()
