@@ -11,6 +11,7 @@
 
 #include "platform/sdl/display.h"
 #include "platform/sdl/display_wait.h"
+#include "platform/sdl/end_guard.h"
 #include "platform/sdl/keyboard.h"
 #include "platform/sdl/sound_decoder.h"
 #include "platform/sdl/sound_output.h"
@@ -92,6 +93,9 @@ std::unique_ptr<Backend> Backend::Create(std::string& error) {
     NameTheWindowAfterTheDesktopEntry();
     const bool sessionNamed = PreferVisibleVideoDrivers();
     KeepDBusFromLaunchingABus();
+    // Before SDL: a stopped display server holds up SDL_Init itself.
+    StartGuard("the display " + NamedDisplays() + " did not answer within " +
+               std::to_string(kStartUpLimit.count()) + " s");
     // Video only here: audio comes up separately so that a missing sound
     // device does not stop the game. No joystick or controller subsystem,
     // with which SDL_WaitEventTimeout falls back to polling every millisecond.
@@ -135,6 +139,7 @@ int Backend::Run(Form& form) {
     observer_->OnLoaded({display_->RefreshRate(), voice_->BufferFrames(), voice_->DeviceRate()});
     display_->SetCaption(form.Caption);
     ShowFirstFrame(form);
+    StartedUp();
     // The refresh grid runs from start-up's last frame.
     frames_.origin = lastPresent_;
 
@@ -190,6 +195,7 @@ bool Backend::WaitUntil(std::optional<Nanos> wake) {
 }
 
 void Backend::HandleEvents(Form& form, bool pump) {
+    ended_ = ended_ || EndRequested();
     if (pump) {
         SDL_PumpEvents();
         lastPump_ = Now();

@@ -1,0 +1,146 @@
+// SPDX-License-Identifier: MIT
+// A watchdog thread on a self-pipe: the signal handler only writes to the
+// pipe and sets a flag, which are safe in a handler; the thread keeps the
+// time limits, since the thread that would keep them may be the one stuck.
+#include "platform/sdl/end_guard.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <system_error>
+#include <cerrno>
+#include <thread>
+#endif
+
+namespace kvelt::sdl {
+
+#ifdef _WIN32
+
+void StartGuard(const std::string&) {}
+void StartedUp() {}
+bool EndRequested() { return false; }
+
+#else
+
+namespace {
+
+std::atomic<int> caught{0};
+int pipeIn = -1;
+int pipeOut = -1;
+constexpr char kStartedUp = 's';
+
+void OnSignal(int signal) {
+    int none = 0;
+    caught.compare_exchange_strong(none, signal);
+    const int saved = errno;
+    const char byte = static_cast<char>(signal);
+    [[maybe_unused]] const ssize_t written = ::write(pipeIn, &byte, 1);
+    errno = saved;
+}
+
+// Waits on the pipe for up to `limit` (forever when negative); returns the
+// byte read, or 0 when the time ran out.
+char Await(int limitMs) {
+    pollfd end{pipeOut, POLLIN, 0};
+    for (;;) {
+        const int ready = ::poll(&end, 1, limitMs);
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        char byte = 0;
+        if (ready > 0 && ::read(pipeOut, &byte, 1) == 1) {
+            return byte;
+        }
+        return 0;
+    }
+}
+
+void Watch(std::string stuck) {
+    constexpr int kStartUpMs = static_cast<int>(std::chrono::milliseconds(kStartUpLimit).count());
+    constexpr int kEndMs = static_cast<int>(std::chrono::milliseconds(kEndLimit).count());
+    bool startedUp = false;
+    for (;;) {
+        const char byte = Await(startedUp ? -1 : kStartUpMs);
+        if (byte == kStartedUp) {
+            startedUp = true;
+            continue;
+        }
+        if (byte == 0) {
+            const std::string line = "kvelt: " + stuck + "\n";
+            [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
+            ::_exit(1);
+        }
+        // A signal: the loop has a second to end the game. The first
+        // signal's number decides how the process ends otherwise.
+        int signal = caught.load();
+        while (Await(kEndMs) == kStartedUp) {
+        }
+        ::signal(signal, SIG_DFL);
+        sigset_t only;
+        sigemptyset(&only);
+        sigaddset(&only, signal);
+        pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+        ::raise(signal);
+        ::_exit(128 + signal);
+    }
+}
+
+}  // namespace
+
+void StartGuard(const std::string& stuck) {
+    int ends[2];
+    if (pipeIn >= 0 || ::pipe2(ends, O_CLOEXEC) != 0) {
+        return;
+    }
+    pipeOut = ends[0];
+    pipeIn = ends[1];
+    // The watchdog takes no signals itself, so that they go to a thread
+    // that may be waiting and can be woken by them.
+    sigset_t ending;
+    sigemptyset(&ending);
+    sigaddset(&ending, SIGINT);
+    sigaddset(&ending, SIGTERM);
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &ending, &before);
+    bool watching = true;
+    try {
+        std::thread(Watch, stuck).detach();
+    } catch (const std::system_error&) {
+        // No watchdog: SDL's own handlers then turn the signals into a
+        // quit, as far as the loop can take it.
+        watching = false;
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (!watching) {
+        return;
+    }
+    for (const int signal : {SIGINT, SIGTERM}) {
+        struct sigaction action {};
+        // A signal ignored by whoever started the game (SIGINT for a
+        // background job of a shell) stays ignored.
+        if (::sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) {
+            continue;
+        }
+        action.sa_handler = OnSignal;
+        action.sa_flags = 0;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+void StartedUp() {
+    if (pipeIn >= 0) {
+        [[maybe_unused]] const ssize_t written = ::write(pipeIn, &kStartedUp, 1);
+    }
+}
+
+bool EndRequested() { return caught.load(std::memory_order_relaxed) != 0; }
+
+#endif
+
+}  // namespace kvelt::sdl
