@@ -13,7 +13,9 @@ namespace kvelt::sdl {
 namespace {
 
 // Only formats of four bytes with eight bits a colour are painted directly;
-// a window of any other depth is shown through a texture.
+// a window of 15 or 16 bits (a remote desktop, a VNC session) is painted in
+// a copy of that format and converted rectangle by rectangle as it goes up;
+// an indexed one is shown through a texture.
 std::optional<PixelLayout> LayoutOf(const SDL_PixelFormat& format) {
     const bool eightBits =
         format.Rmask >> format.Rshift == 0xFF && format.Gmask >> format.Gshift == 0xFF &&
@@ -24,26 +26,32 @@ std::optional<PixelLayout> LayoutOf(const SDL_PixelFormat& format) {
     return PixelLayout{format.Rshift, format.Gshift, format.Bshift, format.Amask};
 }
 
+// Direct colour of two or three bytes, which SDL's blitter converts to.
+bool Convertible(const SDL_PixelFormat& format) {
+    return format.palette == nullptr && (format.BytesPerPixel == 2 || format.BytesPerPixel == 3);
+}
+
+struct FreeSurface {
+    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+};
+
 class SurfaceTarget final : public FrameTarget {
 public:
-    SurfaceTarget(SDL_Window* window, SDL_Surface* surface, const PixelLayout& layout)
-        : window_(window), surface_(surface), layout_(layout) {}
+    explicit SurfaceTarget(SDL_Window* window) : window_(window) {}
 
     Pixels Begin() override {
         // SDL makes a new surface after the window changes size; the old
         // one is gone with its pixels.
         SDL_Surface* now = SDL_GetWindowSurface(window_);
         if (now == nullptr) {
-            surface_ = nullptr;
+            window_surface_ = surface_ = nullptr;
             return Pixels::Lost;
         }
-        const std::optional<PixelLayout> layout = LayoutOf(*now->format);
-        if (!layout) {
+        const bool fresh = now != window_surface_;
+        if (fresh && !Take(now)) {
+            window_surface_ = surface_ = nullptr;
             return Pixels::Lost;
         }
-        const bool fresh = now != surface_;
-        surface_ = now;
-        layout_ = *layout;
         return fresh ? Pixels::Fresh : Pixels::Kept;
     }
     int Width() const override { return surface_ != nullptr ? surface_->w : 0; }
@@ -61,14 +69,43 @@ public:
         for (const PixelRect& a : areas) {
             rects_.push_back(SDL_Rect{a.x, a.y, a.w, a.h});
         }
+        if (copy_) {
+            for (SDL_Rect& rect : rects_) {
+                SDL_Rect to = rect;
+                if (SDL_BlitSurface(copy_.get(), &rect, window_surface_, &to) != 0) {
+                    return false;
+                }
+            }
+        }
         return rects_.empty() ||
                SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size())) == 0;
     }
 
 private:
+    // Paints straight into `now`, or into a 32-bit copy of its size that
+    // Show converts from.
+    bool Take(SDL_Surface* now) {
+        copy_.reset();
+        std::optional<PixelLayout> layout = LayoutOf(*now->format);
+        surface_ = now;
+        if (!layout && Convertible(*now->format)) {
+            copy_.reset(SDL_CreateRGBSurfaceWithFormat(0, now->w, now->h, 32, SDL_PIXELFORMAT_RGB888));
+            surface_ = copy_.get();
+            layout = surface_ != nullptr ? LayoutOf(*surface_->format) : std::nullopt;
+        }
+        if (!layout) {
+            return false;
+        }
+        window_surface_ = now;
+        layout_ = *layout;
+        return true;
+    }
+
     SDL_Window* window_;
-    SDL_Surface* surface_;
-    PixelLayout layout_;
+    SDL_Surface* window_surface_ = nullptr;
+    std::unique_ptr<SDL_Surface, FreeSurface> copy_;
+    SDL_Surface* surface_ = nullptr;  // where the frame is painted
+    PixelLayout layout_{};
     std::vector<SDL_Rect> rects_;
 };
 
@@ -151,13 +188,14 @@ std::unique_ptr<FrameTarget> FrameTarget::For(SDL_Window* window, std::string& e
     // The format is asked first: a window that has made a surface cannot
     // take a renderer any more in SDL 2.26.
     SDL_PixelFormat* format = SDL_AllocFormat(SDL_GetWindowPixelFormat(window));
-    const bool paintable = format != nullptr && LayoutOf(*format);
+    const bool paintable = format != nullptr && (LayoutOf(*format) || Convertible(*format));
     if (format != nullptr) {
         SDL_FreeFormat(format);
     }
-    if (SDL_Surface* surface = paintable ? SDL_GetWindowSurface(window) : nullptr; surface != nullptr) {
-        if (const std::optional<PixelLayout> layout = LayoutOf(*surface->format)) {
-            return std::make_unique<SurfaceTarget>(window, surface, *layout);
+    if (paintable) {
+        auto target = std::make_unique<SurfaceTarget>(window);
+        if (target->Begin() != Pixels::Lost) {
+            return target;
         }
     }
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);

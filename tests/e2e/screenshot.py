@@ -32,6 +32,9 @@ class Shot:
         (header_size, _version, pixmap_format, depth, width, height, _xoffset, byte_order,
          _unit, _bit_order, _pad, bits_per_pixel, bytes_per_line, _visual, red_mask, green_mask,
          blue_mask, _bits_per_rgb, _entries, ncolours) = fields[:20]
+        if pixmap_format == 2 and bits_per_pixel == 16 and depth in (15, 16):
+            return Shot._from_16_bits(data, header_size, ncolours, width, height, byte_order, bytes_per_line,
+                                      (red_mask, green_mask, blue_mask), taken)
         if pixmap_format != 2 or bits_per_pixel not in (24, 32) or depth != 24:
             raise ValueError(f"unexpected XWD image: format {pixmap_format}, depth {depth}, "
                              f"{bits_per_pixel} bits a pixel")
@@ -49,6 +52,22 @@ class Shot:
             return pixels[index::step]
 
         return Shot(width, height, plane(red_mask), plane(green_mask), plane(blue_mask), taken)
+
+    @staticmethod
+    def _from_16_bits(data, header_size, ncolours, width, height, byte_order, bytes_per_line, masks, taken):
+        """A 15- or 16-bit screen's pixels, each channel widened to 8 bits
+        as a display does: its top bits repeated below it."""
+        start = header_size + 12 * ncolours
+        order = "<" if byte_order == 0 else ">"
+        rows = [struct.unpack_from(f"{order}{width}H", data, start + y * bytes_per_line) for y in range(height)]
+        values = [v for row in rows for v in row]
+        planes = []
+        for mask in masks:
+            shift = (mask & -mask).bit_length() - 1
+            bits = (mask >> shift).bit_length()
+            table = bytes(((v << (8 - bits)) | (v >> (2 * bits - 8))) & 0xFF for v in range(1 << bits))
+            planes.append(bytes(table[(v & mask) >> shift] for v in values))
+        return Shot(width, height, *planes, taken)
 
     def rgb(self, x, y):
         i = y * self.width + x

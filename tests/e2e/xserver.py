@@ -20,7 +20,7 @@ class XServer:
     """An Xvfb server of the given size on a display number it picks itself;
     or, nested on another server, a Xephyr whose screen xrandr can resize."""
 
-    def __init__(self, width, height, nested_on=None):
+    def __init__(self, width, height, nested_on=None, depth=24):
         processes.require_tools("Xephyr" if nested_on else "Xvfb", "xdotool", "xwd", "xwininfo")
         self.width = width
         self.height = height
@@ -33,7 +33,7 @@ class XServer:
             # -noreset: the server keeps its state when the last client (a game
             # that has just ended) disconnects, so the next game starts at once.
             if nested_on is None:
-                args, env = ["Xvfb", "-screen", "0", f"{width}x{height}x24"], None
+                args, env = ["Xvfb", "-screen", "0", f"{width}x{height}x{depth}"], None
             else:
                 args = ["Xephyr", "-resizeable", "-screen", f"{width}x{height}"]
                 env = dict(os.environ, DISPLAY=nested_on.display)
