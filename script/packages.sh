@@ -95,12 +95,14 @@ KVELT_BUILD_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libx11-dev libxss-de
 # keyboard, the screen-saver extension's client, the X protocol library the
 # outside measure (bench/outside/run) watches the screen through; and to nest
 # on the X server, a resizable one, and a Wayland compositor with XWayland;
-# and GNOME Shell, to play under Debian's default desktop.
+# GNOME Shell, to play under Debian's default desktop; strace to count the
+# threads and connects a run starts; sway with wtype and grim for a Wayland
+# seat whose keyboard comes and goes.
 KVELT_TEST_PACKAGES=(libgtest-dev libbenchmark-dev clang libclang-rt-dev
     python3 xvfb xdotool x11-apps x11-utils x11-xserver-utils imagemagick sox
     pipewire pipewire-bin pipewire-pulse wireplumber pulseaudio-utils dbus-daemon
     fuse3 python3-fuse openbox wmctrl x11-xkb-utils libxtst6 libxss1 python3-xlib xserver-xephyr weston xwayland
-    gnome-shell)
+    gnome-shell strace sway wtype grim)
 # What building and checking the Debian package needs besides: Debian's
 # package build tools (debhelper), the package checker, and the validators
 # of the software-centre entry and the desktop entry.

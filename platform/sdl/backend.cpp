@@ -116,7 +116,7 @@ std::unique_ptr<Backend> Backend::Create(std::string& error) {
     // that does not answer cannot hold up the start.
     PreferAudioDrivers();
     RefuseTruncatedWaves();
-    backend->voice_ = std::make_unique<AudioVoice>(std::move(folder));
+    backend->voice_ = std::make_unique<AudioVoice>(std::move(folder), &PreferAudioDrivers);
     return backend;
 }
 

@@ -32,6 +32,7 @@
 #include "platform/backend/sound_voice.h"
 #include "platform/backend/sound_wave.h"
 #include "platform/sdl/sound_decoder.h"
+#include "platform/sdl/sound_device_watch.h"
 
 namespace kvelt::sdl {
 
@@ -48,8 +49,12 @@ constexpr int kWantedFrames = 256;
 // The longest path the host opens, the effect's name included.
 constexpr std::size_t kMaxPathBytes = 4096;
 // A device that failed to open, or was lost, is tried again at most this
-// often: opening one can take a sound server's round trips.
+// often: opening one can take a sound server's round trips, and threads.
 constexpr auto kRetryAfterFailure = std::chrono::seconds(1);
+// For this long after a device was lost or may have come, a call whose
+// device failed tries again; after that, only news of a device does. A
+// server whose socket has just appeared may not take streams at once.
+constexpr auto kRetryWindow = std::chrono::seconds(10);
 // A device whose callback has not run for this long is gone even if SDL
 // has not noticed (a PipeWire server that died leaves SDL's status at
 // playing).
@@ -60,10 +65,12 @@ constexpr auto kStopWait = milliseconds(50);
 }  // namespace
 
 struct AudioVoice::Shared {
-    explicit Shared(std::optional<std::string> programFolder) : folder(std::move(programFolder)) {}
+    Shared(std::optional<std::string> programFolder, std::function<void()> drivers)
+        : folder(std::move(programFolder)), chooseDrivers(std::move(drivers)) {}
 
     // Nothing where SDL could not name it: every effect is then silent.
     const std::optional<std::string> folder;
+    const std::function<void()> chooseDrivers;
 
     // The mailbox: written by the game thread, emptied by the sound thread.
     std::mutex mailbox;
@@ -140,6 +147,7 @@ private:
     void CloseDevice();
     bool DeviceLost();
     bool RetryWaiting() const { return lastFailure_ && Clock::now() - *lastFailure_ < kRetryAfterFailure; }
+    bool MayTry();
 
     Shared& s_;
     std::string joined_;  // the latest call's path as the game joined it
@@ -147,6 +155,8 @@ private:
     std::unordered_map<std::string, CacheEntry> cache_;
     bool audioUp_ = false;
     std::optional<Clock::time_point> lastFailure_;
+    DeviceWatch watch_;
+    Clock::time_point retryUntil_{};
     std::uint64_t callbacksSeen_ = 0;
     Clock::time_point callbacksChangedAt_{};
 };
@@ -252,7 +262,31 @@ void SoundThread::OnDeviceEvent() {
     // a failed open.
     if (s_.device == 0) {
         lastFailure_.reset();
+        retryUntil_ = Clock::now() + kRetryWindow;
     }
+}
+
+// Under the gate, with no device open: whether to try opening one now. The
+// first time, yes; after a failure, once a second while a device may just
+// have come; else not at all, since every attempt on a machine with no
+// sound starts and ends threads of SDL's drivers and knocks at sockets.
+bool SoundThread::MayTry() {
+    if (!lastFailure_) {
+        return true;
+    }
+    if (watch_.Appeared()) {
+        retryUntil_ = Clock::now() + kRetryWindow;
+        // SDL keeps the driver it came up with, which may be the one that
+        // had no device: it comes up afresh and chooses again.
+        if (audioUp_) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            audioUp_ = false;
+        }
+    }
+    if (RetryWaiting()) {
+        return false;
+    }
+    return !watch_.Watching() || Clock::now() < retryUntil_;
 }
 
 // Under the gate. A lost device is closed; a missing one is opened, unless
@@ -261,16 +295,20 @@ bool SoundThread::EnsureDevice() {
     if (s_.device != 0 && DeviceLost()) {
         CloseDevice();
         lastFailure_ = Clock::now();
+        retryUntil_ = *lastFailure_ + kRetryWindow;
     }
     if (s_.device != 0) {
         return true;
     }
-    if (RetryWaiting()) {
+    if (!MayTry()) {
         return false;
     }
     if (!audioUp_) {
         // Brought up here, not on the game thread: a sound server that does
         // not answer must not hold up the game's start.
+        if (s_.chooseDrivers) {
+            s_.chooseDrivers();
+        }
         // sdl2-compat (2.32.54 here) turns the system's window events off
         // again at every subsystem's start, and the keyboard follows layout
         // switches through them: the game thread's choice is put back.
@@ -335,9 +373,9 @@ bool SoundThread::DeviceLost() {
 
 }  // namespace
 
-AudioVoice::AudioVoice(std::optional<std::string> programFolder) {
+AudioVoice::AudioVoice(std::optional<std::string> programFolder, std::function<void()> chooseDrivers) {
     try {
-        shared_ = std::make_shared<Shared>(std::move(programFolder));
+        shared_ = std::make_shared<Shared>(std::move(programFolder), std::move(chooseDrivers));
         thread_ = std::thread([shared = shared_] {
             try {
                 SoundThread(*shared).Run();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,8 +21,11 @@ public:
     // which brings up SDL's audio and opens the default playback device.
     // `programFolder` is the folder the game joins its effects' names to;
     // without one every Play stays silent. Without a sound device the game
-    // runs silent.
-    explicit AudioVoice(std::optional<std::string> programFolder);
+    // runs silent, and opens one only once one may have come (a sound
+    // server's socket, a card, SDL's device events); `chooseDrivers`, run on
+    // the sound thread before SDL's audio comes up each time, sets SDL's
+    // driver hint for what is there then.
+    explicit AudioVoice(std::optional<std::string> programFolder, std::function<void()> chooseDrivers = {});
     // Stops the sound at once. Joins the sound thread if it ends within a
     // short wait; one blocked on a hung mount is left behind, holding only
     // its own state and no SDL call, and ends with the process.

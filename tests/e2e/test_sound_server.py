@@ -32,7 +32,7 @@ SINK = "kvelt_null"
 class SoundServer:
     """pipewire, wireplumber and pipewire-pulse on a private bus."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, start=True):
         processes.require_tools("dbus-daemon", "pipewire", "wireplumber", "pipewire-pulse", "pactl", "parec", "pw-dump")
         self.folder = folder
         self.runtime = os.path.join(folder, "runtime")
@@ -52,7 +52,8 @@ class SoundServer:
         self.bus = self._start("dbus-daemon", "--session", "--nofork", "--address=unix:path=" + bus)
         self._wait(lambda: os.path.exists(bus), "the session bus")
         self.server = []
-        self.start()
+        if start:
+            self.start()
 
     def _configure_session_manager(self):
         """WirePlumber watches logind's seats for its Bluetooth monitor and

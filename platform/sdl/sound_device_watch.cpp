@@ -1,0 +1,122 @@
+// SPDX-License-Identifier: MIT
+#include "platform/sdl/sound_device_watch.h"
+
+#ifdef __linux__
+#include <dirent.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#endif
+
+namespace kvelt::sdl {
+
+#ifndef __linux__
+
+DeviceWatch::DeviceWatch() = default;
+DeviceWatch::~DeviceWatch() = default;
+bool DeviceWatch::Appeared() { return false; }
+bool DeviceWatch::Watch(const std::string&, Folder) { return false; }
+bool DeviceWatch::Interesting(Folder, const std::string&) const { return false; }
+
+#else
+
+namespace {
+
+constexpr std::uint32_t kMade = IN_CREATE | IN_MOVED_TO;
+
+}  // namespace
+
+DeviceWatch::DeviceWatch() {
+    fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd_ < 0) {
+        return;
+    }
+    const char* remote = std::getenv("PIPEWIRE_REMOTE");
+    pipewire_ = remote != nullptr && remote[0] != '\0' && remote[0] != '/' ? remote : "pipewire-0";
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/') {
+        runtime_ = runtime;
+        Watch(runtime_, Folder::Runtime);
+        Watch(runtime_ + "/pulse", Folder::Pulse);
+    }
+    Watch("/dev", Folder::Dev);
+    Watch("/dev/snd", Folder::Snd);
+}
+
+DeviceWatch::~DeviceWatch() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+bool DeviceWatch::Interesting(Folder folder, const std::string& name) const {
+    switch (folder) {
+        case Folder::Runtime:
+            return name == pipewire_;
+        case Folder::Pulse:
+            return name == "native";
+        case Folder::Dev:
+            return false;
+        case Folder::Snd:
+            return name.starts_with("pcmC") && name.ends_with("p");
+    }
+    return false;
+}
+
+bool DeviceWatch::Watch(const std::string& path, Folder folder) {
+    const int watch = inotify_add_watch(fd_, path.c_str(), kMade | IN_ONLYDIR);
+    if (watch < 0) {
+        return false;
+    }
+    folders_[watch] = folder;
+    bool there = false;
+    if (DIR* listing = ::opendir(path.c_str())) {
+        while (const dirent* entry = ::readdir(listing)) {
+            there = there || Interesting(folder, entry->d_name);
+        }
+        ::closedir(listing);
+    }
+    return there;
+}
+
+bool DeviceWatch::Appeared() {
+    if (fd_ < 0) {
+        return false;
+    }
+    bool appeared = false;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+        if (got <= 0) {
+            break;
+        }
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            if (event->mask & IN_Q_OVERFLOW) {
+                appeared = true;
+                continue;
+            }
+            const auto folder = folders_.find(event->wd);
+            if (folder == folders_.end() || event->len == 0) {
+                continue;
+            }
+            const std::string name(event->name);
+            // A folder of sockets or device nodes that has just come is
+            // watched too; what it held before the watch counts as come.
+            if (folder->second == Folder::Runtime && name == "pulse") {
+                appeared = Watch(runtime_ + "/pulse", Folder::Pulse) || appeared;
+            } else if (folder->second == Folder::Dev && name == "snd") {
+                appeared = Watch("/dev/snd", Folder::Snd) || appeared;
+            } else {
+                appeared = appeared || Interesting(folder->second, name);
+            }
+        }
+    }
+    return appeared;
+}
+
+#endif
+
+}  // namespace kvelt::sdl

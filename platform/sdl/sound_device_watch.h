@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: MIT
+// Tells the sound thread whether a sound device may have come since it last
+// asked: a PipeWire or PulseAudio server's socket appearing in the runtime
+// folder, or a sound card's playback node under /dev/snd. The kernel queues
+// the news (inotify); asking is one read that never blocks, so the thread
+// needs no timer and no thread of its own to wait for a device, and makes
+// no attempt to open one while nothing has come. Where the watch cannot be
+// set up (no inotify, Windows) Watching() is false and the caller retries
+// as it would without it. Used only by the sound thread.
+#pragma once
+
+#include <map>
+#include <string>
+
+namespace kvelt::sdl {
+
+class DeviceWatch {
+public:
+    DeviceWatch();
+    ~DeviceWatch();
+    DeviceWatch(const DeviceWatch&) = delete;
+    DeviceWatch& operator=(const DeviceWatch&) = delete;
+
+    bool Watching() const { return fd_ >= 0; }
+    // Whether anything that may be a device appeared since the last call.
+    bool Appeared();
+
+private:
+    enum class Folder { Runtime, Pulse, Dev, Snd };
+    // Watches `path`; returns whether something it would report is there
+    // already (made before the watch was set).
+    bool Watch(const std::string& path, Folder folder);
+    bool Interesting(Folder folder, const std::string& name) const;
+
+    int fd_ = -1;
+    std::string runtime_;
+    std::string pipewire_;  // the PipeWire socket's name in the runtime folder
+    std::map<int, Folder> folders_;
+};
+
+}  // namespace kvelt::sdl
