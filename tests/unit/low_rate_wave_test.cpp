@@ -4,6 +4,8 @@
 // clip's length, not the number of source frames SDL's resampler keeps
 // back. Each decode runs in a child process so that its peak resident
 // memory can be read on its own.
+#include "platform/sdl/sound_decoder.h"
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,7 +16,6 @@
 #include <cstring>
 #include <string>
 
-#include "platform/sdl/wave_decoder.h"
 #include "tools/riff_writer.h"
 
 namespace {
