@@ -17,14 +17,20 @@ class Servers:
     server with a null sink: PipeWire, WirePlumber and pipewire-pulse on a
     D-Bus session of their own."""
 
-    def __init__(self, sound_server):
+    def __init__(self, sound_server, no_device=False):
         self.work = tempfile.mkdtemp(prefix="kvelt-outside-")
         os.chmod(self.work, 0o700)
         self.processes = []
         self.sound_pids = []
         self.env = dict(os.environ)
         self._start_x()
-        if sound_server and all(shutil.which(p) for p in ("pipewire", "wireplumber", "pipewire-pulse",
+        if no_device:
+            runtime = os.path.join(self.work, "runtime")
+            os.mkdir(runtime, 0o700)
+            for name in ("SDL_AUDIODRIVER", "PULSE_SERVER", "PIPEWIRE_REMOTE", "AUDIODEV"):
+                self.env.pop(name, None)
+            self.env["XDG_RUNTIME_DIR"] = runtime
+        elif sound_server and all(shutil.which(p) for p in ("pipewire", "wireplumber", "pipewire-pulse",
                                                           "dbus-daemon", "pactl")):
             self._start_sound()
         else:

@@ -49,7 +49,6 @@ bool AlsaCardPresent() {
     ::closedir(folder);
     return found;
 }
-#endif
 
 // SDL before 2.30.1 reads a Wayland keyboard's key and modifier events with
 // no keymap to read them by, as a compositor sends them to a keyboard that
@@ -62,6 +61,7 @@ bool WaylandKeyboardFaulty() {
     SDL_GetVersion(&linked);
     return SDL_VERSIONNUM(linked.major, linked.minor, linked.patch) < SDL_VERSIONNUM(2, 30, 1);
 }
+#endif
 
 }  // namespace
 
