@@ -4,7 +4,7 @@
 // time limits, since the thread that would keep them may be the one stuck.
 #include "platform/sdl/end_guard.h"
 
-#ifndef _WIN32
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -19,7 +19,7 @@
 
 namespace kvelt::sdl {
 
-#ifdef _WIN32
+#if defined(_WIN32) || defined(__EMSCRIPTEN__)
 
 void StartGuard(const std::string&) {}
 void StartedUp() {}

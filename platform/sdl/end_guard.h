@@ -7,7 +7,8 @@
 // with one line naming the display. Called by the backend: StartGuard
 // before SDL starts, StartedUp after the first frame, EndRequested on
 // every turn of the loop. On Windows, where the console's Ctrl+C reaches
-// SDL's own handler, the guard does nothing.
+// SDL's own handler, and in the browser, which has no signals, the guard
+// does nothing.
 #pragma once
 
 #include <chrono>
