@@ -60,13 +60,13 @@ std::optional<std::string> FolderOfExecutable() {
     return folder;
 }
 
-// The displays the environment names, for a message that says which one
-// could not be opened: "'garbage' (DISPLAY)".
+// "the display", with the ones the environment names, for a message that
+// says which one could not be opened: "the display 'garbage' (DISPLAY)".
 std::string NamedDisplays() {
-    std::string names;
+    std::string names = "the display";
     for (const char* variable : {"WAYLAND_DISPLAY", "DISPLAY"}) {
         if (const char* value = SDL_getenv(variable); value != nullptr) {
-            names += (names.empty() ? "'" : " or '") + std::string(value) + "' (" + variable + ")";
+            names += (names.ends_with("display") ? " '" : " or '") + std::string(value) + "' (" + variable + ")";
         }
     }
     return names;
@@ -94,13 +94,13 @@ std::unique_ptr<Backend> Backend::Create(std::string& error) {
     const bool sessionNamed = PreferVisibleVideoDrivers();
     KeepDBusFromLaunchingABus();
     // Before SDL: a stopped display server holds up SDL_Init itself.
-    StartGuard("the display " + NamedDisplays() + " did not answer within " +
+    StartGuard(NamedDisplays() + " did not answer within " +
                std::to_string(kStartUpLimit.count()) + " s");
     // Video only here: audio comes up separately so that a missing sound
     // device does not stop the game. No joystick or controller subsystem,
     // with which SDL_WaitEventTimeout falls back to polling every millisecond.
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        error = sessionNamed ? "cannot open the display " + NamedDisplays() + ": " + SDL_GetError()
+        error = sessionNamed ? "cannot open " + NamedDisplays() + ": " + SDL_GetError()
                              : std::string("no display to open the window on: DISPLAY is not set");
         return nullptr;
     }
