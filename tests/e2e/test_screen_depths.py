@@ -2,7 +2,8 @@
 """The game on X screens of 15 and 16 bits, as remote desktops and VNC
 sessions often run: the same picture as on a 24-bit screen, to the
 precision the screen has, for no more than twice the processor time and
-about the same number of threads, measured from /proc in the same run."""
+about the same number of threads, measured from /proc in the same run with
+the ball at its quickest, where frames cost the most."""
 
 import os
 import time
@@ -27,9 +28,16 @@ def cpu_seconds(pid):
 
 def run_at(depth):
     """The first picture that shows the ball moving, the processor seconds
-    over MEASURE_SECONDS after it, and the thread count then."""
+    over MEASURE_SECONDS after it with the ball at 1 ms, and the thread
+    count then."""
     with xserver.XServer(*SCREEN, depth=depth) as server, kvelt.Game(server) as game:
         shot = game.wait_window()
+        x, y, _w, h = Field(*SCREEN).slider_box("Slider3")
+        server.mousemove(x + 1, y + h // 2)
+        server.mousedown()
+        server.mouseup()
+        server.mousemove(0, 0)
+        time.sleep(0.3)
         pid = game.process.pid
         before = cpu_seconds(pid)
         time.sleep(MEASURE_SECONDS)
