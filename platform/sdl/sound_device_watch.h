@@ -9,6 +9,7 @@
 // as it would without it. Used only by the sound thread.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <string>
 
@@ -25,6 +26,22 @@ public:
     // Whether anything that may be a device appeared since the last call.
     bool Appeared();
 
+    // For kHopeFor after a device was lost or may have come, a call whose
+    // device failed may try again; after that, only news of a device lets
+    // it, and where nothing is watched, it always may. A server whose socket
+    // has just appeared may not take streams at once. Hope is called on a
+    // loss or SDL's news of a device; Hoping asks Appeared, and says so in
+    // `appeared`.
+    static constexpr std::chrono::seconds kHopeFor{10};
+    void Hope() { hopeUntil_ = std::chrono::steady_clock::now() + kHopeFor; }
+    bool Hoping(bool& appeared) {
+        appeared = Appeared();
+        if (appeared) {
+            Hope();
+        }
+        return !Watching() || std::chrono::steady_clock::now() < hopeUntil_;
+    }
+
 private:
     enum class Folder { Runtime, Pulse, Dev, Snd };
     // Watches `path`; returns whether something it would report is there
@@ -36,6 +53,7 @@ private:
     std::string runtime_;
     std::string pipewire_;  // the PipeWire socket's name in the runtime folder
     std::map<int, Folder> folders_;
+    std::chrono::steady_clock::time_point hopeUntil_{};
 };
 
 }  // namespace kvelt::sdl

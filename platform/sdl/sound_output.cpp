@@ -51,10 +51,6 @@ constexpr std::size_t kMaxPathBytes = 4096;
 // A device that failed to open, or was lost, is tried again at most this
 // often: opening one can take a sound server's round trips, and threads.
 constexpr auto kRetryAfterFailure = std::chrono::seconds(1);
-// For this long after a device was lost or may have come, a call whose
-// device failed tries again; after that, only news of a device does. A
-// server whose socket has just appeared may not take streams at once.
-constexpr auto kRetryWindow = std::chrono::seconds(10);
 // A device whose callback has not run for this long is gone even if SDL
 // has not noticed (a PipeWire server that died leaves SDL's status at
 // playing).
@@ -156,7 +152,6 @@ private:
     bool audioUp_ = false;
     std::optional<Clock::time_point> lastFailure_;
     DeviceWatch watch_;
-    Clock::time_point retryUntil_{};
     std::uint64_t callbacksSeen_ = 0;
     Clock::time_point callbacksChangedAt_{};
 };
@@ -262,31 +257,26 @@ void SoundThread::OnDeviceEvent() {
     // a failed open.
     if (s_.device == 0) {
         lastFailure_.reset();
-        retryUntil_ = Clock::now() + kRetryWindow;
+        watch_.Hope();
     }
 }
 
-// Under the gate, with no device open: whether to try opening one now. The
-// first time, yes; after a failure, once a second while a device may just
-// have come; else not at all, since every attempt on a machine with no
-// sound starts and ends threads of SDL's drivers and knocks at sockets.
+// Under the gate, with no device open: the first time, and after a failure
+// once a second while a device may have come; a try on a machine with no
+// sound starts SDL's driver threads and knocks at sockets for nothing.
 bool SoundThread::MayTry() {
     if (!lastFailure_) {
         return true;
     }
-    if (watch_.Appeared()) {
-        retryUntil_ = Clock::now() + kRetryWindow;
-        // SDL keeps the driver it came up with, which may be the one that
-        // had no device: it comes up afresh and chooses again.
-        if (audioUp_) {
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-            audioUp_ = false;
-        }
+    bool appeared = false;
+    const bool hoping = watch_.Hoping(appeared);
+    // SDL keeps the driver it came up with, which may be the one without a
+    // device: it comes up afresh and chooses again.
+    if (appeared && audioUp_) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        audioUp_ = false;
     }
-    if (RetryWaiting()) {
-        return false;
-    }
-    return !watch_.Watching() || Clock::now() < retryUntil_;
+    return hoping && !RetryWaiting();
 }
 
 // Under the gate. A lost device is closed; a missing one is opened, unless
@@ -295,7 +285,7 @@ bool SoundThread::EnsureDevice() {
     if (s_.device != 0 && DeviceLost()) {
         CloseDevice();
         lastFailure_ = Clock::now();
-        retryUntil_ = *lastFailure_ + kRetryWindow;
+        watch_.Hope();
     }
     if (s_.device != 0) {
         return true;
