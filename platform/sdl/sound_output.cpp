@@ -62,7 +62,7 @@ constexpr auto kStopWait = milliseconds(50);
 
 struct AudioVoice::Shared {
     Shared(std::optional<std::string> programFolder, std::function<void()> drivers)
-        : folder(std::move(programFolder)), chooseDrivers(std::move(drivers)) {}
+        : folder(std::move(programFolder)), chooseDrivers(drivers ? std::move(drivers) : [] {}) {}
 
     // Nothing where SDL could not name it: every effect is then silent.
     const std::optional<std::string> folder;
@@ -261,9 +261,8 @@ void SoundThread::OnDeviceEvent() {
     }
 }
 
-// Under the gate, with no device open: the first time, and after a failure
-// once a second while a device may have come; a try on a machine with no
-// sound starts SDL's driver threads and knocks at sockets for nothing.
+// Under the gate, with no device open: the first time, then once a second
+// while a device may have come (each try starts SDL's driver threads).
 bool SoundThread::MayTry() {
     if (!lastFailure_) {
         return true;
@@ -296,9 +295,7 @@ bool SoundThread::EnsureDevice() {
     if (!audioUp_) {
         // Brought up here, not on the game thread: a sound server that does
         // not answer must not hold up the game's start.
-        if (s_.chooseDrivers) {
-            s_.chooseDrivers();
-        }
+        s_.chooseDrivers();
         // sdl2-compat (2.32.54 here) turns the system's window events off
         // again at every subsystem's start, and the keyboard follows layout
         // switches through them: the game thread's choice is put back.
