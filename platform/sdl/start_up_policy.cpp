@@ -54,8 +54,9 @@ bool AlsaCardPresent() {
 // no keymap to read them by, as a compositor sends them to a keyboard that
 // came back without one (a seat's only keyboard unplugged and plugged in, a
 // Bluetooth keyboard waking, a KVM switch, a virtual keyboard), and dies on
-// the first key. Later versions check. The version is the library's at run
-// time, not the one built against.
+// the first key. SDL 2.32 was seen to die the same way, but there the game
+// still takes Wayland first: taken to XWayland, it showed nothing under
+// GNOME Shell in the tests. The version is the library's at run time.
 bool WaylandKeyboardFaulty() {
     SDL_version linked;
     SDL_GetVersion(&linked);
