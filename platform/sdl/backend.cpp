@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 
+#include "platform/backend/local_clock.h"
 #include "platform/sdl/display.h"
 #include "platform/sdl/display_wait.h"
 #include "platform/sdl/end_guard.h"
@@ -299,19 +299,7 @@ std::optional<Nanos> Backend::FirstSampleHeard() {
     return ticks != 0 ? std::optional<Nanos>(CounterToNanos(ticks)) : std::nullopt;
 }
 
-float Backend::SecondsSinceMidnight() {
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &seconds);  // the C library's own, with the arguments swapped
-#else
-    localtime_r(&seconds, &local);
-#endif
-    const auto fraction = now - std::chrono::system_clock::from_time_t(seconds);
-    return static_cast<float>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec +
-                              std::chrono::duration<double>(fraction).count());
-}
+float Backend::SecondsSinceMidnight() { return LocalSecondsSinceMidnight(); }
 
 void Backend::Randomize(float seed) { random_.Seed(seed); }
 

@@ -15,6 +15,7 @@
 #include "platform/backend/icon.h"
 #include "platform/backend/screen_scale.h"
 #include "platform/sdl/desktop_dpi.h"
+#include "platform/sdl/slider_widget.h"
 #include "platform/sdl/x11/x11_session.h"
 
 namespace kvelt::sdl {
@@ -27,14 +28,6 @@ constexpr int kLargestWindowSide = 16384;
 constexpr Nanos kFullScreenCheck = std::chrono::milliseconds(250);
 // Around a frame that no longer fills the window.
 constexpr Colour kMargin{0, 0, 0};
-
-// Two boxes far apart are cheaper as two rectangles than as the one that
-// spans them (a re-serve moves the ball across the screen).
-bool WorthJoining(const PixelRect& a, const PixelRect& b) {
-    const PixelRect joined = Union(a, b);
-    const long long apart = static_cast<long long>(a.w) * a.h + static_cast<long long>(b.w) * b.h;
-    return static_cast<long long>(joined.w) * joined.h <= 2 * apart;
-}
 
 #ifndef _WIN32
 // SDL hands X11 one size of icon, which taskbars and task switchers scale:
@@ -119,7 +112,6 @@ Display::Display(SDL_Window* window, std::unique_ptr<FrameTarget> target, int wi
       refreshRate_(refreshRate),
       scale_(zoom_, dpi) {
     Fit(width, height);
-    dirty_.reserve(32);
     shown_.reserve(32);
 }
 
@@ -225,67 +217,9 @@ void Display::PaintWhole(const Form& form) {
     target_->Close();
 }
 
-void Display::AddDirty(const PixelRect& before, const PixelRect& after) {
-    if (WorthJoining(before, after)) {
-        dirty_.push_back(Union(before, after));
-    } else {
-        dirty_.push_back(before);
-        dirty_.push_back(after);
-    }
-}
+bool Display::NeedsWhole(const Form& form) const { return repaint_ || shownForm_.NeedsWhole(form); }
 
-bool Display::NeedsWhole(const Form& form) const {
-    return repaint_ || form.BackColor != shownBackColor_ || form.CanvasLines().size() != shownLines_ ||
-           form.Shapes().size() != shownShapes_.size() || form.Sliders().size() != shownSliders_.size();
-}
-
-bool Display::Changed(const Form& form) const {
-    if (showWhole_ || NeedsWhole(form)) {
-        return true;
-    }
-    for (std::size_t i = 0; i < shownShapes_.size(); ++i) {
-        if (!(*form.Shapes()[i] == shownShapes_[i])) {
-            return true;
-        }
-    }
-    for (std::size_t i = 0; i < shownSliders_.size(); ++i) {
-        if (!(SliderLook::Of(*form.Sliders()[i]) == shownSliders_[i])) {
-            return true;
-        }
-    }
-    return false;
-}
-
-void Display::Remember(const Form& form) {
-    shownBackColor_ = form.BackColor;
-    shownLines_ = form.CanvasLines().size();
-    shownShapes_.clear();
-    shownSliders_.clear();
-    for (const Shape* shape : form.Shapes()) {
-        shownShapes_.push_back(*shape);
-    }
-    for (const Slider* slider : form.Sliders()) {
-        shownSliders_.push_back(SliderLook::Of(*slider));
-    }
-}
-
-void Display::FindDirty(const Form& form) {
-    dirty_.clear();
-    for (std::size_t i = 0; i < shownShapes_.size(); ++i) {
-        const Shape& now = *form.Shapes()[i];
-        if (!(now == shownShapes_[i])) {
-            AddDirty(BoundsOf(shownShapes_[i], scale_), BoundsOf(now, scale_));
-            shownShapes_[i] = now;
-        }
-    }
-    for (std::size_t i = 0; i < shownSliders_.size(); ++i) {
-        const SliderLook now = SliderLook::Of(*form.Sliders()[i]);
-        if (!(now == shownSliders_[i])) {
-            AddDirty(BoundsOf(shownSliders_[i], scale_), BoundsOf(now, scale_));
-            shownSliders_[i] = now;
-        }
-    }
-}
+bool Display::Changed(const Form& form) const { return showWhole_ || repaint_ || shownForm_.Changed(form); }
 
 bool Display::Present(const Form& form) {
     if (!Changed(form)) {
@@ -305,12 +239,11 @@ bool Display::Present(const Form& form) {
     if (NeedsWhole(form)) {
         repaint_ = false;
         PaintWhole(form);
-        Remember(form);
+        shownForm_.Remember(form);
         shown_.push_back(whole);
     } else {
-        FindDirty(form);
         const PixelRect inside{0, 0, frame_.w, frame_.h};
-        for (const PixelRect& dirty : dirty_) {
+        for (const PixelRect& dirty : shownForm_.FindDirty(form, scale_)) {
             const PixelRect area = Intersect(dirty, inside);
             if (area.Empty()) {
                 continue;

@@ -20,7 +20,7 @@
 #include "platform/backend/picture.h"
 #include "platform/form.h"
 #include "platform/sdl/frame_target.h"
-#include "platform/sdl/slider_widget.h"
+#include "platform/sdl/shown_form.h"
 
 struct SDL_Window;
 
@@ -84,9 +84,6 @@ private:
     bool NeedsWhole(const Form& form) const;
     void PaintWhole(const Form& form);
     void Repaint(const Form& form, Picture& picture, const PixelRect& area);
-    void AddDirty(const PixelRect& before, const PixelRect& after);
-    void FindDirty(const Form& form);
-    void Remember(const Form& form);
 
     SDL_Window* window_;
     std::unique_ptr<FrameTarget> target_;
@@ -112,12 +109,9 @@ private:
     // Show marked the window full screen before mapping it.
     bool fullScreenAtMap_ = false;
 
-    // What the screen shows now, to compare the form against.
-    Colour shownBackColor_;
-    std::size_t shownLines_ = 0;
-    std::vector<Shape> shownShapes_;
-    std::vector<SliderLook> shownSliders_;
-    std::vector<PixelRect> dirty_;
+    // What the screen shows now, to compare the form against, and the
+    // rectangles the last Present sent up.
+    ShownForm shownForm_;
     std::vector<PixelRect> shown_;
 };
 

@@ -49,14 +49,6 @@ EM_JS(void, PutRect, (const void* pixels, int width, int height, int x, int y, i
     put.context.putImageData(put.image, 0, 0, x, y, w, h);
 });
 
-// Two boxes far apart are cheaper as two rectangles than as the one that
-// spans them (a re-serve moves the ball across the screen).
-bool WorthJoining(const PixelRect& a, const PixelRect& b) {
-    const PixelRect joined = Union(a, b);
-    const long long apart = static_cast<long long>(a.w) * a.h + static_cast<long long>(b.w) * b.h;
-    return static_cast<long long>(joined.w) * joined.h <= 2 * apart;
-}
-
 }  // namespace
 
 WebCanvas::WebCanvas() {
@@ -111,49 +103,7 @@ void WebCanvas::Repaint(const Form& form, const PixelRect& area) {
     }
 }
 
-bool WebCanvas::NeedsWhole(const Form& form) const {
-    return repaint_ || form.BackColor != shownBackColor_ || form.CanvasLines().size() != shownLines_ ||
-           form.Shapes().size() != shownShapes_.size() || form.Sliders().size() != shownSliders_.size();
-}
-
-void WebCanvas::Remember(const Form& form) {
-    shownBackColor_ = form.BackColor;
-    shownLines_ = form.CanvasLines().size();
-    shownShapes_.clear();
-    shownSliders_.clear();
-    for (const Shape* shape : form.Shapes()) {
-        shownShapes_.push_back(*shape);
-    }
-    for (const Slider* slider : form.Sliders()) {
-        shownSliders_.push_back(SliderLook::Of(*slider));
-    }
-}
-
-void WebCanvas::FindDirty(const Form& form) {
-    dirty_.clear();
-    const auto add = [this](const PixelRect& before, const PixelRect& after) {
-        if (WorthJoining(before, after)) {
-            dirty_.push_back(Union(before, after));
-        } else {
-            dirty_.push_back(before);
-            dirty_.push_back(after);
-        }
-    };
-    for (std::size_t i = 0; i < shownShapes_.size(); ++i) {
-        const Shape& now = *form.Shapes()[i];
-        if (!(now == shownShapes_[i])) {
-            add(BoundsOf(shownShapes_[i], scale_), BoundsOf(now, scale_));
-            shownShapes_[i] = now;
-        }
-    }
-    for (std::size_t i = 0; i < shownSliders_.size(); ++i) {
-        const SliderLook now = SliderLook::Of(*form.Sliders()[i]);
-        if (!(now == shownSliders_[i])) {
-            add(BoundsOf(shownSliders_[i], scale_), BoundsOf(now, scale_));
-            shownSliders_[i] = now;
-        }
-    }
-}
+bool WebCanvas::NeedsWhole(const Form& form) const { return repaint_ || shownForm_.NeedsWhole(form); }
 
 void WebCanvas::Put(const PixelRect& area) {
     PutRect(pixels_.data(), canvasWidth_, canvasHeight_, area.x, area.y, area.w, area.h);
@@ -173,14 +123,13 @@ bool WebCanvas::Present(const Form& form) {
     if (NeedsWhole(form)) {
         repaint_ = false;
         Repaint(form, {0, 0, frame_.w, frame_.h});
-        Remember(form);
+        shownForm_.Remember(form);
         Put({0, 0, canvasWidth_, canvasHeight_});
         return true;
     }
-    FindDirty(form);
     const PixelRect inside{0, 0, frame_.w, frame_.h};
     bool put = false;
-    for (const PixelRect& dirty : dirty_) {
+    for (const PixelRect& dirty : shownForm_.FindDirty(form, scale_)) {
         const PixelRect area = Intersect(dirty, inside);
         if (!area.Empty()) {
             Repaint(form, area);

@@ -16,6 +16,7 @@
 
 #include "platform/backend/picture.h"
 #include "platform/form.h"
+#include "platform/sdl/shown_form.h"
 #include "platform/sdl/slider_widget.h"
 
 namespace kvelt::sdl {
@@ -43,8 +44,6 @@ private:
     void Fit();
     bool NeedsWhole(const Form& form) const;
     void Repaint(const Form& form, const PixelRect& area);
-    void FindDirty(const Form& form);
-    void Remember(const Form& form);
     void Put(const PixelRect& area);
 
     // The canvas in device pixels and its device pixels per CSS pixel.
@@ -65,11 +64,7 @@ private:
     // The canvas's pixels, as ImageData lays them out: red, green, blue,
     // alpha in memory order.
     std::vector<std::uint32_t> pixels_;
-    Colour shownBackColor_;
-    std::size_t shownLines_ = 0;
-    std::vector<Shape> shownShapes_;
-    std::vector<SliderLook> shownSliders_;
-    std::vector<PixelRect> dirty_;
+    ShownForm shownForm_;
 };
 
 }  // namespace kvelt::sdl

@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 
+#include "platform/backend/local_clock.h"
 #include "platform/sdl/web_backend.h"
 #include "platform/sdl/web_canvas.h"
 #include "platform/sdl/web_input.h"
@@ -115,15 +115,7 @@ std::int16_t WebBackend::GetAsyncKeyState(std::int32_t virtualKey) { return inpu
 
 void WebBackend::PlaySound(std::string_view path) { voice_->Play(path); }
 
-float WebBackend::SecondsSinceMidnight() {
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    const auto fraction = now - std::chrono::system_clock::from_time_t(seconds);
-    return static_cast<float>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec +
-                              std::chrono::duration<double>(fraction).count());
-}
+float WebBackend::SecondsSinceMidnight() { return LocalSecondsSinceMidnight(); }
 
 void WebBackend::Randomize(float seed) { random_.Seed(seed); }
 
