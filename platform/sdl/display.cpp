@@ -15,7 +15,6 @@
 #include "platform/backend/icon.h"
 #include "platform/backend/screen_scale.h"
 #include "platform/sdl/desktop_dpi.h"
-#include "platform/sdl/slider_widget.h"
 #include "platform/sdl/x11/x11_session.h"
 
 namespace kvelt::sdl {
@@ -188,23 +187,7 @@ void Display::ToFrame(int& x, int& y) const {
 }
 
 void Display::Repaint(const Form& form, Picture& picture, const PixelRect& area) {
-    // The canvas is only the back colour and the lines drawn on it, so it is
-    // drawn again beneath each repainted area rather than kept in a copy.
-    picture.Fill(area, area, form.BackColor);
-    for (const CanvasLine& line : form.CanvasLines()) {
-        picture.Line(line, scale_, area);
-    }
-    for (const Shape* shape : form.Shapes()) {
-        if (!Intersect(BoundsOf(*shape, scale_), area).Empty()) {
-            picture.Paint(*shape, scale_, area);
-        }
-    }
-    for (const Slider* slider : form.Sliders()) {
-        const SliderLook look = SliderLook::Of(*slider);
-        if (!Intersect(BoundsOf(look, scale_), area).Empty()) {
-            PaintSlider(picture, look, scale_, area);
-        }
-    }
+    PaintForm(picture, form, scale_, area);
 }
 
 void Display::PaintWhole(const Form& form) {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// What the screen shows of the form, and the boxes a frame must repaint.
+// What the screen shows of the form, the boxes a frame must repaint, and
+// painting them.
 #include "platform/sdl/shown_form.h"
 
 namespace kvelt::sdl {
@@ -15,6 +16,26 @@ bool WorthJoining(const PixelRect& a, const PixelRect& b) {
 }
 
 }  // namespace
+
+void PaintForm(Picture& picture, const Form& form, const PixelScale& scale, const PixelRect& area) {
+    // The canvas is only the back colour and the lines drawn on it, so it is
+    // drawn again beneath each repainted area rather than kept in a copy.
+    picture.Fill(area, area, form.BackColor);
+    for (const CanvasLine& line : form.CanvasLines()) {
+        picture.Line(line, scale, area);
+    }
+    for (const Shape* shape : form.Shapes()) {
+        if (!Intersect(BoundsOf(*shape, scale), area).Empty()) {
+            picture.Paint(*shape, scale, area);
+        }
+    }
+    for (const Slider* slider : form.Sliders()) {
+        const SliderLook look = SliderLook::Of(*slider);
+        if (!Intersect(BoundsOf(look, scale), area).Empty()) {
+            PaintSlider(picture, look, scale, area);
+        }
+    }
+}
 
 // Room for a busy frame's rectangles, so the loop does not allocate for them.
 ShownForm::ShownForm() { dirty_.reserve(32); }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// What the screen shows of the form, kept by the desktop's Display and the
-// browser's WebCanvas to find what a frame must repaint: the form's shapes
-// and sliders as last shown, and the pixel boxes that changed since. Plain
-// C++ over the form, no SDL; the painting itself stays with the caller.
+// What the screen shows of the form, for the desktop's Display and the
+// browser's WebCanvas alike: the form's shapes and sliders as last shown,
+// the pixel boxes that changed since, and the form painted over one of
+// them. Plain C++ over the form and someone else's pixels, no SDL; where
+// the pixels live and how they reach the screen stays with the caller.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +14,10 @@
 #include "platform/sdl/slider_widget.h"
 
 namespace kvelt::sdl {
+
+// Paints the form over `area` of the frame: the back colour and the lines
+// drawn on it, then each shape and slider that reaches into the area.
+void PaintForm(Picture& picture, const Form& form, const PixelScale& scale, const PixelRect& area);
 
 class ShownForm {
 public:

@@ -84,23 +84,7 @@ void WebCanvas::Repaint(const Form& form, const PixelRect& area) {
     // (frame_.x, frame_.y).
     Picture picture(pixels_.data() + static_cast<std::ptrdiff_t>(area.y + frame_.y) * canvasWidth_ + area.x + frame_.x,
                     canvasWidth_ * 4, area, kImageDataLayout);
-    // The canvas is only the back colour and the lines drawn on it, so it is
-    // drawn again beneath each repainted area rather than kept in a copy.
-    picture.Fill(area, area, form.BackColor);
-    for (const CanvasLine& line : form.CanvasLines()) {
-        picture.Line(line, scale_, area);
-    }
-    for (const Shape* shape : form.Shapes()) {
-        if (!Intersect(BoundsOf(*shape, scale_), area).Empty()) {
-            picture.Paint(*shape, scale_, area);
-        }
-    }
-    for (const Slider* slider : form.Sliders()) {
-        const SliderLook look = SliderLook::Of(*slider);
-        if (!Intersect(BoundsOf(look, scale_), area).Empty()) {
-            PaintSlider(picture, look, scale_, area);
-        }
-    }
+    PaintForm(picture, form, scale_, area);
 }
 
 bool WebCanvas::NeedsWhole(const Form& form) const { return repaint_ || shownForm_.NeedsWhole(form); }

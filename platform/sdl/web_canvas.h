@@ -17,7 +17,6 @@
 #include "platform/backend/picture.h"
 #include "platform/form.h"
 #include "platform/sdl/shown_form.h"
-#include "platform/sdl/slider_widget.h"
 
 namespace kvelt::sdl {
 

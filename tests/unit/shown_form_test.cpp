@@ -4,6 +4,8 @@
 // new places is at most twice their area.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <ostream>
 #include <vector>
 
@@ -100,6 +102,39 @@ TEST(ShownForm, ASliderChangeRepaintsTheSlider) {
     ASSERT_EQ(dirty.size(), 1U);
     EXPECT_EQ(dirty[0], box);
     EXPECT_FALSE(shown.Changed(form));
+}
+
+// A frame repainted only where FindDirty says ends as a fresh whole paint
+// would: no trace of the old places, no part of the new ones missing.
+TEST(ShownForm, RepaintingTheDirtyBoxesMatchesAWholePaint) {
+    constexpr int kWidth = 800;
+    constexpr int kHeight = 120;
+    const PixelRect whole{0, 0, kWidth, kHeight};
+    const auto paint = [&](std::vector<std::uint32_t>& frame, const Form& form, const PixelRect& area) {
+        Picture picture(frame.data() + static_cast<std::ptrdiff_t>(area.y) * kWidth + area.x, kWidth * 4, area,
+                        PixelLayout{});
+        PaintForm(picture, form, kScale, area);
+    };
+    TestForm form;
+    form.AutoRedraw = true;
+    form.Line(0, 60, 800, 60, {0, 255, 0});
+    std::vector<std::uint32_t> frame(static_cast<std::size_t>(kWidth) * kHeight);
+    ShownForm shown;
+    paint(frame, form, whole);
+    shown.Remember(form);
+
+    // A step, a jump across the frame and a slider moved at once.
+    for (const float left : {104.5F, 640.0F}) {
+        form.ball.Left = left;
+        form.ball.Top += 3;
+        form.bat.SetValue(form.bat.Value() + 3);
+        for (const PixelRect& dirty : shown.FindDirty(form, kScale)) {
+            paint(frame, form, Intersect(dirty, whole));
+        }
+        std::vector<std::uint32_t> fresh(frame.size());
+        paint(fresh, form, whole);
+        EXPECT_EQ(frame, fresh) << left;
+    }
 }
 
 }  // namespace
