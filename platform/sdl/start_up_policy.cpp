@@ -50,18 +50,6 @@ bool AlsaCardPresent() {
     return found;
 }
 
-// SDL before 2.30.1 reads a Wayland keyboard's key and modifier events with
-// no keymap to read them by, as a compositor sends them to a keyboard that
-// came back without one (a seat's only keyboard unplugged and plugged in, a
-// Bluetooth keyboard waking, a KVM switch, a virtual keyboard), and dies on
-// the first key. SDL 2.32 was seen to die the same way, but there the game
-// still takes Wayland first: taken to XWayland, it showed nothing under
-// GNOME Shell in the tests. The version is the library's at run time.
-bool WaylandKeyboardFaulty() {
-    SDL_version linked;
-    SDL_GetVersion(&linked);
-    return SDL_VERSIONNUM(linked.major, linked.minor, linked.patch) < SDL_VERSIONNUM(2, 30, 1);
-}
 #endif
 
 }  // namespace
@@ -94,10 +82,10 @@ void PreferAudioDrivers() {
 // pixels and scale, and needs no XWayland. Its frame costs what the X11
 // one does (wayland/wayland_target.h): under weston with software GL at the
 // start-up ball interval, about 2 % of a core either way. X11 next, for an X desktop
-// and for a Wayland one whose compositor cannot be reached. Where the SDL
-// in use dies when a Wayland keyboard comes back and the desktop has
-// XWayland, X11 goes first: XWayland keeps one keyboard for its clients
-// whatever the seat's keyboards do.
+// and for a Wayland one whose compositor cannot be reached. SDL's Wayland
+// keyboard dies on a keyboard that comes back unless the game stands in
+// front of one libxkbcommon call (wayland/xkb_layout_guard.cpp); with that,
+// Wayland goes first on every SDL.
 bool PreferVisibleVideoDrivers() {
 #ifdef _WIN32
     // One desktop, and SDL's own driver for it: nothing to prefer, and no
@@ -109,14 +97,10 @@ bool PreferVisibleVideoDrivers() {
     // says so on stderr itself.
     const bool wayland = SDL_getenv("WAYLAND_DISPLAY") != nullptr && SDL_getenv("XDG_RUNTIME_DIR") != nullptr;
     const bool x11 = SDL_getenv("DISPLAY") != nullptr;
-    const bool x11First = x11 && WaylandKeyboardFaulty();
-    if (x11First) {
-        drivers += "x11,";
-    }
     if (wayland) {
         drivers += "wayland,";
     }
-    if (x11 && !x11First) {
+    if (x11) {
         drivers += "x11,";
     }
     drivers += "KMSDRM";

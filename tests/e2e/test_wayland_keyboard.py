@@ -5,15 +5,13 @@ backend each wtype is a virtual keyboard that comes, types and goes. The
 game never dies on one, and the keys of sixty of them reach it. Run as an
 unprivileged user, as sway insists: nobody when the tests run as root.
 
-Where the SDL in use is one that dies on such a keyboard, the game takes
-XWayland when the desktop has it; a pure Wayland session is then left out,
-as nothing the game does can keep that SDL from its fault. SDL 2.32 dies
-the same way, on pure Wayland and, since the game takes Wayland first
-there, with both displays named: both sessions are left out on it until
-the game has a way round that keeps a Wayland desktop's own picture."""
+SDL (2.26, 2.32, and SDL 3 under sdl2-compat) looks a first key up with no
+layout known when it comes before the keyboard's first modifiers event,
+and libxkbcommon then reads past the key's layouts; the game stands in
+front of that call. Both sessions take Wayland first, so both exercise
+SDL's Wayland keyboard. Without the guard each pure Wayland run here died
+by SIGSEGV at the first one-key keyboard."""
 
-import ctypes
-import ctypes.util
 import os
 import shutil
 import subprocess
@@ -48,13 +46,6 @@ def wtype_up(milliseconds):
     for name in FILLER:
         command += ["-p", name]
     return command + ["-P", "Up", "-s", str(milliseconds), "-p", "Up"]
-
-
-def sdl_version():
-    name = ctypes.util.find_library("SDL2-2.0") or "libSDL2-2.0.so.0"
-    version = (ctypes.c_uint8 * 3)()
-    ctypes.CDLL(name).SDL_GetVersion(version)
-    return tuple(version)
 
 
 def as_user():
@@ -237,12 +228,9 @@ class KeyboardComesAndGoes(unittest.TestCase):
             processes.stop(game)
         print(f"{name}: one-key keyboards, four games: {outcomes} (None: still running, 0: read Escape)")
 
-    @unittest.skipIf(sdl_version() >= (2, 30, 1), "this SDL dies on a returning keyboard and the game takes "
-                                                  "Wayland first with it")
     def test_survives_on_a_desktop_with_xwayland(self):
         self.check_session(x11=True)
 
-    @unittest.skip("no SDL 2 seen here survives a returning keyboard on pure Wayland: 2.26.5 and 2.32 die")
     def test_survives_on_pure_wayland(self):
         self.check_session(x11=False)
 
