@@ -54,6 +54,9 @@ class FrozenServerCase(unittest.TestCase):
         print(f"\n{signal.Signals(signum).name}: gone after {took:.2f} s, exit {code}")
         self.assertIsNotNone(code, f"kvelt still runs 5 s after {signal.Signals(signum).name}")
         self.assertLess(took, END_WITHIN, f"seconds from {signal.Signals(signum).name} to the end")
+        # Ended by the loop, or by the guard raising the signal again: never
+        # a failure code or another signal.
+        self.assertIn(code, (0, -signum), f"exit code after {signal.Signals(signum).name}")
 
 
 class SignalEndsTheGame(FrozenServerCase):
