@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/sdl/backend.h"
+#include "platform/sdl/runtime.h"
 
 namespace kvelt {
 namespace {

@@ -8,7 +8,7 @@
 #include "app/command_line.h"
 #include "app/console.h"
 #include "game/form1.h"
-#include "platform/sdl/backend.h"
+#include "platform/sdl/runtime.h"
 
 int main(int argc, char** argv) {
     // Any argument is answered without starting the game.
@@ -18,13 +18,13 @@ int main(int argc, char** argv) {
     }
     try {
         std::string error;
-        const auto backend = kvelt::sdl::Backend::Create(error);
-        if (!backend) {
+        const auto runtime = kvelt::sdl::Runtime::Create(error);
+        if (!runtime) {
             kvelt::ReportStartUpError("kvelt: " + error);
             return 1;
         }
-        kvelt::Form1 form(*backend);
-        const int exitCode = backend->Run(form);
+        kvelt::Form1 form(*runtime);
+        const int exitCode = runtime->Run(form);
         // Ending the program stops it at once. Taking the window down
         // through SDL would first ask the window manager to leave full
         // screen and wait up to 100 ms for its answer, all of it where there

@@ -7,7 +7,7 @@
 #include <emscripten/emscripten.h>
 
 #include "game/form1.h"
-#include "platform/sdl/web_backend.h"
+#include "platform/web/runtime.h"
 
 namespace {
 
@@ -20,12 +20,12 @@ EM_JS(void, TellPageGameCannotStart, (const char* reason), {
 
 int main() {
     std::string error;
-    static const auto backend = kvelt::sdl::WebBackend::Create(error);
-    if (!backend) {
+    static const auto runtime = kvelt::web::Runtime::Create(error);
+    if (!runtime) {
         TellPageGameCannotStart(error.c_str());
         return 1;
     }
-    static kvelt::Form1 form(*backend);
-    backend->Start(form);
+    static kvelt::Form1 form(*runtime);
+    runtime->Start(form);
     return 0;
 }

@@ -16,7 +16,7 @@ public:
     explicit Form1(Services& services);
 
     // Start-up: colours, field bounds, start places, the field lines, the
-    // first serve and the sliders. Run once by the backend.
+    // first serve and the sliders. Run once by the runtime.
     void Load() override;
 
     // Records where the ball stands and draws a random serve direction.

@@ -31,20 +31,20 @@ public:
     Form& operator=(const Form&) = delete;
     virtual ~Form() = default;
 
-    // Run once by the backend before the window is first shown; no other
+    // Run once by the runtime before the window is first shown; no other
     // event runs until it returns.
     virtual void Load() = 0;
 
     std::string Caption;
     Colour BackColor;
-    // Twips; the backend's window covers the screen whatever these say.
+    // Twips; the runtime's window covers the screen whatever these say.
     float Left = 0;
     float Top = 0;
     float Width = 0;
     float Height = 0;
     // Lines drawn while this is on stay beneath the shapes through every
     // repaint. With it off a line would vanish at the next repaint, and as
-    // the backend repaints from the canvas alone such a line never shows.
+    // the runtime repaints from the canvas alone such a line never shows.
     bool AutoRedraw = false;
 
     // A solid line one pixel wide, from (x1, y1) to (x2, y2), in twips.

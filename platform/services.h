@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// What the game asks of the system it runs on. One implementation drives a
-// real window (platform/sdl), another is scripted by the tests
-// (platform/headless). All calls come from the one game thread.
+// What the game asks of the system it runs on. Each runtime implements it:
+// the desktop's (platform/sdl), the browser's (platform/web) and the
+// headless one the tests script (platform/headless). All calls come from
+// the one game thread.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +11,9 @@
 
 namespace kvelt {
 
-// Virtual-key codes of the keys the game reads, and of the others the
-// backend answers for: the arrows and every letter (A to Z).
+// Virtual-key codes of the keys the game reads (game_keys.h lists them),
+// and of the others the desktop runtime answers for too: the arrows and
+// every letter (A to Z). The browser answers only the game's keys.
 namespace vk {
 constexpr std::int32_t Escape = 27;
 constexpr std::int32_t Left = 37;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// A windowless shape: plain data that the backend draws as it stands.
+// A windowless shape: plain data that the runtime draws as it stands.
 // A write takes effect on screen with no further call.
 #pragma once
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // A horizontal slider control. Change runs whenever Value changes, also when
-// the program sets it; the backend raises it from mouse input between ticks.
+// the program sets it; the runtime raises it from mouse input between ticks.
 #pragma once
 
 #include <cstdint>

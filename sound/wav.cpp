@@ -13,7 +13,7 @@ namespace {
 
 // The name is appended as it stands: the folder has no trailing separator
 // except at the root, where the path then holds two in a row, which every
-// file system takes as one. The backend maps the backslash to its own.
+// file system takes as one. The runtime maps the backslash to its own.
 //
 // The path is joined on the stack, since the effects are called from inside
 // ticks, which allocate nothing; only a folder longer than any the system

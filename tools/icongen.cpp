@@ -20,7 +20,7 @@
 
 #include <zlib.h>
 
-#include "platform/backend/icon.h"
+#include "platform/shared/icon.h"
 
 namespace {
 

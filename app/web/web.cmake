@@ -3,7 +3,7 @@
 # and kvelt.data, the two wave files preloaded into the page's file system
 # where the runtime's program folder names them.
 add_executable(kvelt main_web.cpp)
-target_link_libraries(kvelt PRIVATE kvelt_game kvelt_sdl kvelt_warnings)
+target_link_libraries(kvelt PRIVATE kvelt_game kvelt_web kvelt_warnings)
 set_target_properties(kvelt PROPERTIES SUFFIX ".html" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 add_dependencies(kvelt sound_files)
 set(KVELT_SHELL ${CMAKE_CURRENT_SOURCE_DIR}/web/kvelt.html)

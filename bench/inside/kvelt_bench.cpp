@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The game as it ships (the real SDL backend, event loop and Form1, built
+// The game as it ships (the real SDL runtime, event loop and Form1, built
 // as app/main.cpp builds them) with a loop recorder watching it. Runs one
 // scenario and prints its figures, one "name value" line each, for
 // bench/inside/run to gather.
@@ -21,7 +21,7 @@
 #include "bench/inside/loop_recorder.h"
 #include "bench/inside/watched_services.h"
 #include "game/form1.h"
-#include "platform/sdl/backend.h"
+#include "platform/sdl/runtime.h"
 
 namespace {
 
@@ -78,18 +78,18 @@ int main(int argc, char** argv) {
     }
     try {
         std::string error;
-        const auto backend = kvelt::sdl::Backend::Create(error);
-        if (!backend) {
+        const auto runtime = kvelt::sdl::Runtime::Create(error);
+        if (!runtime) {
             std::fprintf(stderr, "kvelt_bench: no display to open the window on: %s\n", error.c_str());
             return 1;
         }
-        kvelt::bench::WatchedServices services(*backend);
+        kvelt::bench::WatchedServices services(*runtime);
         kvelt::Form1 form(services);
-        kvelt::bench::LoopRecorder recorder(form, *backend, options);
+        kvelt::bench::LoopRecorder recorder(form, *runtime, options);
         services.Watch(&recorder);
-        backend->SetObserver(&recorder);
-        const int code = backend->Run(form);
-        backend->SetObserver(nullptr);
+        runtime->SetObserver(&recorder);
+        const int code = runtime->Run(form);
+        runtime->SetObserver(nullptr);
         for (const auto& figure : kvelt::bench::FiguresOf(recorder, options, launched ? std::atoll(launched) : 0)) {
             std::printf("%s %.6g\n", figure.name.c_str(), figure.value);
         }

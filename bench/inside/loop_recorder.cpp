@@ -78,8 +78,8 @@ void Mix(std::uint64_t& digest, const T& value) {
 
 }  // namespace
 
-LoopRecorder::LoopRecorder(Form1& form, sdl::Backend& backend, const RunOptions& options)
-    : form_(form), backend_(backend), options_(options) {
+LoopRecorder::LoopRecorder(Form1& form, sdl::Runtime& runtime, const RunOptions& options)
+    : form_(form), runtime_(runtime), options_(options) {
     // Written once now, so the pages are there before the loop runs.
     log_.resize(CapacityFor(options));
     log_.clear();
@@ -172,7 +172,7 @@ void LoopRecorder::OnTick(std::size_t timer, Nanos due, Nanos now) {
     // A click that never came must not keep the run going for ever.
     if (pacedFrom_ < 0 && firstFrame_ >= 0 && now.count() - firstFrame_ > 10'000'000'000) {
         ending_ = true;
-        backend_.End();
+        runtime_.End();
         return;
     }
     const double played = pacedFrom_ < 0 ? -1 : double(now.count() - pacedFrom_) * 1e-9;
@@ -182,7 +182,7 @@ void LoopRecorder::OnTick(std::size_t timer, Nanos due, Nanos now) {
     if (played >= options_.seconds) {
         MarkCpu(cpuEnd_, now);
         ending_ = true;
-        backend_.End();
+        runtime_.End();
     }
 }
 
@@ -209,7 +209,7 @@ void LoopRecorder::NoticeSoundHeard(Nanos now) {
     if (!soundPending_) {
         return;
     }
-    if (const auto heard = backend_.FirstSampleHeard()) {
+    if (const auto heard = runtime_.FirstSampleHeard()) {
         soundPending_ = false;
         Add(Event::SoundHeard, now).value = heard->count();
     }

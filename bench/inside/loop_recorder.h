@@ -12,8 +12,8 @@
 #include <sys/resource.h>
 
 #include "game/form1.h"
-#include "platform/sdl/backend.h"
-#include "platform/backend/loop_observer.h"
+#include "platform/sdl/runtime.h"
+#include "platform/shared/loop_observer.h"
 
 namespace kvelt::bench {
 
@@ -24,7 +24,7 @@ struct Entry {
     // Tick: the timer's index on the form. Key: 1 for down, 3 for a repeat.
     std::uint8_t detail;
     std::int32_t scancode;   // Key
-    std::int64_t at;         // the backend's clock, ns
+    std::int64_t at;         // the runtime's clock, ns
     std::int64_t monotonic;  // CLOCK_MONOTONIC, ns: an independent clock
     // Tick: its due time. SoundHeard: when the first sample went out.
     std::int64_t value;
@@ -54,7 +54,7 @@ struct CpuMark {
 
 class LoopRecorder final : public LoopObserver {
 public:
-    LoopRecorder(Form1& form, sdl::Backend& backend, const RunOptions& options);
+    LoopRecorder(Form1& form, sdl::Runtime& runtime, const RunOptions& options);
 
     void OnLoaded(const LoopSetup& setup) override;
     void OnTick(std::size_t timer, Nanos due, Nanos now) override;
@@ -85,7 +85,7 @@ private:
     void NoticeSoundHeard(Nanos now);
 
     Form1& form_;
-    sdl::Backend& backend_;
+    sdl::Runtime& runtime_;
     RunOptions options_;
     LoopSetup setup_{};
     std::size_t ballTimer_ = 0;

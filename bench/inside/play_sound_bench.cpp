@@ -26,7 +26,7 @@
 #include "platform/sdl/sound_output.h"
 #include "platform/services.h"
 #include "platform/sdl/sound_decoder.h"
-#include "platform/backend/sound_wave.h"
+#include "platform/shared/sound_wave.h"
 #include "sound/wav.h"
 
 namespace {

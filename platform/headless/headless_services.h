@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend/random.h"
+#include "platform/shared/random.h"
 #include "platform/services.h"
 
 namespace kvelt {

@@ -10,7 +10,7 @@
 
 #include <cstring>
 
-#include "platform/backend/screen_scale.h"
+#include "platform/shared/screen_scale.h"
 #include "platform/sdl/sdl_version.h"
 #include "platform/sdl/x11/x11_session.h"
 

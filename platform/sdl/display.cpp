@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/backend/frame_grid.h"
-#include "platform/backend/icon.h"
-#include "platform/backend/screen_scale.h"
+#include "platform/shared/frame_grid.h"
+#include "platform/shared/icon.h"
+#include "platform/shared/screen_scale.h"
 #include "platform/sdl/desktop_dpi.h"
 #include "platform/sdl/x11/x11_session.h"
 

@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend/nanos.h"
-#include "platform/backend/picture.h"
+#include "platform/shared/nanos.h"
+#include "platform/shared/picture.h"
 #include "platform/form.h"
 #include "platform/sdl/frame_target.h"
-#include "platform/sdl/shown_form.h"
+#include "platform/shared/shown_form.h"
 
 struct SDL_Window;
 

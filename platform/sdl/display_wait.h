@@ -7,7 +7,7 @@
 // reads the socket every time, also when there is nothing to read.
 #pragma once
 
-#include "platform/backend/nanos.h"
+#include "platform/shared/nanos.h"
 
 struct SDL_Window;
 

@@ -4,7 +4,7 @@
 // answer within a second, being stuck in a call to a display server that
 // was stopped or never replies, is ended by the signal itself. And a
 // start-up that has not shown its first frame within kStartUpLimit ends
-// with one line naming the display. Called by the backend: StartGuard
+// with one line naming the display. Called by the runtime: StartGuard
 // before SDL starts, StartedUp after the first frame, EndRequested on
 // every turn of the loop. On Windows, where the console's Ctrl+C reaches
 // SDL's own handler, and in the browser, which has no signals, the guard

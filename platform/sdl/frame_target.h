@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend/picture.h"
+#include "platform/shared/picture.h"
 
 struct SDL_Window;
 

@@ -23,7 +23,9 @@ public:
     void OnEvent(const SDL_Event& event);
 
     // Bit 15 set while the key is held as of the latest event pump, which
-    // the loop runs just before every tick; no memory of presses in between.
+    // the loop runs whenever the display has sent something and at least
+    // every 100 ms, before the pass's due ticks; no memory of presses in
+    // between.
     // A letter is the key labelled with it, whatever the layout (on a German
     // keyboard Y is where a US one has Z); where the layout has no such key,
     // as with Cyrillic or Greek, it is the key at the letter's place on a US

@@ -11,7 +11,7 @@
 #include <dlfcn.h>
 #endif
 
-#include "platform/sdl/backend.h"
+#include "platform/sdl/runtime.h"
 
 namespace kvelt::sdl {
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Which SDL answers the game's SDL 2 calls. The version line for
-// `kvelt --version` is declared in backend.h, the command line's way in.
+// `kvelt --version` is declared in runtime.h, the command line's way in.
 #pragma once
 
 namespace kvelt::sdl {

@@ -10,12 +10,12 @@
 #include <span>
 #include <string>
 
-#include "platform/backend/sound_wave.h"
+#include "platform/shared/sound_wave.h"
 
 namespace kvelt::sdl {
 
 // Called once before the first DecodeWave, on the thread that sets SDL's
-// hints (the backend's, before the sound thread starts; a test's main): a
+// hints (the runtime's, before the sound thread starts; a test's main): a
 // file with an incomplete chunk is refused rather than played up to where
 // it breaks off. The RIFF size is not checked, since writers that stream
 // leave it wrong.

@@ -29,8 +29,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "platform/backend/sound_voice.h"
-#include "platform/backend/sound_wave.h"
+#include "platform/shared/sound_voice.h"
+#include "platform/shared/sound_wave.h"
 #include "platform/sdl/sound_decoder.h"
 #include "platform/sdl/sound_device_watch.h"
 

@@ -17,7 +17,7 @@ namespace kvelt::sdl {
 
 class AudioVoice {
 public:
-    // Built by the backend after SDL's video is up; starts the sound thread,
+    // Built by the runtime after SDL's video is up; starts the sound thread,
     // which brings up SDL's audio and opens the default playback device.
     // `programFolder` is the folder the game joins its effects' names to;
     // without one every Play stays silent. Without a sound device the game
@@ -40,7 +40,7 @@ public:
     // voice silent.
     void Play(std::string_view path);
 
-    // Called by the backend's event loop on SDL_AUDIODEVICEADDED and
+    // Called by the runtime's event loop on SDL_AUDIODEVICEADDED and
     // SDL_AUDIODEVICEREMOVED for playback: the sound thread looks again at
     // its device, and a device that failed to open may be tried at once.
     void OnDeviceEvent();

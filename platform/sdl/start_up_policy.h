@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// What Backend::Create sets before SDL starts: the drivers to try and in
+// What Runtime::Create sets before SDL starts: the drivers to try and in
 // which order, and what SDL's libraries may leave behind. Each build
 // supplies one start_up_policy file; the loop itself does not change.
 #pragma once

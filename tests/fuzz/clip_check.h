@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/backend/sound_wave.h"
+#include "platform/shared/sound_wave.h"
 
 namespace kvelt::test {
 

@@ -24,7 +24,7 @@
 #include <string>
 
 #include "game/form1.h"
-#include "platform/backend/timer_queue.h"
+#include "platform/shared/timer_queue.h"
 #include "platform/headless/headless_services.h"
 
 namespace kvelt {

@@ -5,7 +5,7 @@
 // from that frame.
 #include <gtest/gtest.h>
 
-#include "platform/backend/frame_grid.h"
+#include "platform/shared/frame_grid.h"
 
 namespace kvelt::sdl {
 namespace {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The icon: whole, unblended pixels where the theme's sizes are small, and
 // the files the build writes from it readable as PNG and ICO.
-#include "platform/backend/icon.h"
+#include "platform/shared/icon.h"
 
 #include <gtest/gtest.h>
 

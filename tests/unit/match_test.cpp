@@ -9,7 +9,7 @@
 #include <set>
 
 #include "fixture.h"
-#include "platform/backend/timer_queue.h"
+#include "platform/shared/timer_queue.h"
 
 namespace kvelt {
 namespace {

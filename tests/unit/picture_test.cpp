@@ -2,7 +2,7 @@
 // Painting into someone else's pixels: a view of part of a frame, with rows
 // further apart than the view is wide (a locked texture, a window surface),
 // in the target's own channel order.
-#include "platform/backend/picture.h"
+#include "platform/shared/picture.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "platform/backend/random.h"
+#include "platform/shared/random.h"
 
 namespace kvelt {
 namespace {

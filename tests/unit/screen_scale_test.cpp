@@ -4,7 +4,7 @@
 // twips tall is seen as 4000 tall, and every other screen as it is.
 #include <gtest/gtest.h>
 
-#include "platform/backend/screen_scale.h"
+#include "platform/shared/screen_scale.h"
 
 namespace kvelt::sdl {
 namespace {

@@ -8,7 +8,7 @@
 #include <map>
 
 #include "fixture.h"
-#include "platform/backend/random.h"
+#include "platform/shared/random.h"
 
 namespace kvelt {
 namespace {

@@ -9,7 +9,7 @@
 #include <ostream>
 #include <vector>
 
-#include "platform/sdl/shown_form.h"
+#include "platform/shared/shown_form.h"
 
 namespace kvelt {
 // Beside PixelRect, where a failed comparison looks for it.

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/backend/timer_queue.h"
+#include "platform/shared/timer_queue.h"
 
 namespace kvelt {
 namespace {

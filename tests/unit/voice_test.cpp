@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The one voice: a new clip replaces the one playing and starts from its
 // first sample; the end of a clip, or no clip, is silence.
-#include "platform/backend/sound_voice.h"
+#include "platform/shared/sound_voice.h"
 
 #include <gtest/gtest.h>
 

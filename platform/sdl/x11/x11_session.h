@@ -5,7 +5,7 @@
 // another program is in front, the connection's socket for the loop's wait,
 // and a clear end when the connection to the server breaks. Under other
 // video drivers these do nothing. Called by display.cpp, desktop_dpi.cpp,
-// display_wait.cpp and backend.cpp; layout switches are layout_groups.h's.
+// display_wait.cpp and runtime.cpp; layout switches are layout_groups.h's.
 #pragma once
 
 struct SDL_Window;

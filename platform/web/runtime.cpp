@@ -1,0 +1,164 @@
+// SPDX-License-Identifier: MIT
+// The browser runtime: start-up (the page's canvas, the sound device, the
+// program folder the effects are preloaded into), the loop, and the
+// services the game calls. The loop is one pass per animation frame, or on
+// a timer when the next tick is further off than a frame, in which the
+// pointer's events run, then every tick that is due, then what changed is
+// painted. The browser owns the loop, so nothing here blocks or sleeps, and
+// no ASYNCIFY is needed.
+#include "platform/web/runtime.h"
+
+#include <SDL.h>
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "platform/shared/local_clock.h"
+#include "platform/sdl/sound_decoder.h"
+#include "platform/web/canvas.h"
+#include "platform/web/input.h"
+#include "platform/web/sound.h"
+
+namespace kvelt::web {
+
+namespace {
+
+// Where the build preloads the wave files in the page's file system.
+constexpr const char* kProgramFolder = "/kvelt";
+
+// A display frame at 60 Hz.
+constexpr Nanos kFrame = std::chrono::microseconds(16'667);
+// With no timer running the page still looks at its mouse this often.
+constexpr Nanos kLongestWait = std::chrono::milliseconds(100);
+
+EM_BOOL Resized(int, const EmscriptenUiEvent*, void* canvas) {
+    static_cast<Canvas*>(canvas)->Resized();
+    return EM_FALSE;
+}
+
+EM_JS(void, TellPageGameEnded, (), {
+    if (Module['onGameEnded']) Module['onGameEnded']();
+});
+
+EM_JS(int, HasCanvas, (), {
+    const canvas = Module['canvas'];
+    return canvas && canvas.getContext && canvas.getContext('2d', {alpha : false}) ? 1 : 0;
+});
+
+}  // namespace
+
+std::unique_ptr<Runtime> Runtime::Create(std::string& error) {
+    if (HasCanvas() == 0) {
+        error = "the page has no canvas to draw on";
+        return nullptr;
+    }
+    // Only SDL's own browser driver: the page has no other sound to reach.
+    // SDL's video stays down: the canvas is painted and the page's events
+    // are read without it, which would copy the whole frame at every
+    // present and ask for full screen at the first key.
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, "emscripten");
+    sdl::RefuseTruncatedWaves();
+    auto runtime = std::unique_ptr<Runtime>(new Runtime(kProgramFolder));
+    runtime->canvas_ = std::make_unique<Canvas>();
+    runtime->input_ = std::make_unique<Input>(*runtime->canvas_);
+    runtime->voice_ = std::make_unique<Sound>(kProgramFolder);
+    return runtime;
+}
+
+Runtime::Runtime(std::string programFolder) : programFolder_(std::move(programFolder)) {}
+
+Runtime::~Runtime() = default;
+
+void Runtime::Start(Form& form) {
+    form_ = &form;
+    form.Load();
+    canvas_->Present(form);
+    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, canvas_.get(), EM_FALSE, &Resized);
+    timers_.Start(form.Timers(), Now());
+    // While the page is hidden the browser calls the loop seldom or not at
+    // all: no animation frames, timers at most once a second. When it is
+    // shown again the first pass finds the timers far behind, and the
+    // schedule drops that backlog rather than replaying it: the game goes on
+    // from where it was, at once.
+    emscripten_set_main_loop_arg(&Frame, this, 0, EM_FALSE);
+}
+
+void Runtime::Frame(void* runtime) { static_cast<Runtime*>(runtime)->Pass(); }
+
+void Runtime::Pass() {
+    const Nanos began = Now();
+    input_->TakePointer([this](const PointerEvent& event) {
+        sliders_.Handle(*form_, canvas_->Scale(), event);
+        return !ended_;
+    });
+    if (!ended_) {
+        input_->BeforeTicks();
+        // RunDue first picks up intervals that a slider set just now.
+        timers_.RunDue(Now(), [this](std::size_t, Nanos) { return !ended_; });
+    }
+    if (ended_) {
+        Finish();
+        return;
+    }
+    canvas_->Present(*form_);
+    WaitForNextDue(began);
+}
+
+void Runtime::WaitForNextDue(Nanos passBegan) {
+    // A tick due within the coming display frame waits for that frame; one
+    // due later waits on a timer, so that a slow ball does not wake the page
+    // at every frame for nothing.
+    const Nanos due = timers_.NextDue().value_or(passBegan + kLongestWait);
+    if (due - Now() < kFrame) {
+        emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
+        return;
+    }
+    // The browser counts the timer from the start of the pass, in whole
+    // milliseconds: rounded up, and a millisecond more, it never wakes the
+    // page before the tick is due, to find nothing to do and then wait for
+    // a frame.
+    const Nanos wait = std::min(due - passBegan, kLongestWait);
+    const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(wait).count() + 1;
+    emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, static_cast<int>(milliseconds));
+}
+
+void Runtime::Finish() {
+    emscripten_cancel_main_loop();
+    voice_.reset();
+    input_.reset();
+    TellPageGameEnded();
+}
+
+// The performance counter, which is the page's performance.now(): SDL_GetTicks
+// counts whole milliseconds, too coarse for a 1 ms timer.
+Nanos Runtime::Now() {
+    static const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    return Nanos(static_cast<std::int64_t>(static_cast<double>(SDL_GetPerformanceCounter()) / frequency * 1e9));
+}
+
+float Runtime::ScreenWidth() { return canvas_->ScreenWidthTwips(); }
+
+float Runtime::ScreenHeight() { return canvas_->ScreenHeightTwips(); }
+
+std::int16_t Runtime::GetAsyncKeyState(std::int32_t virtualKey) { return input_->KeyState(virtualKey); }
+
+void Runtime::PlaySound(std::string_view path) { voice_->Play(path); }
+
+float Runtime::SecondsSinceMidnight() { return LocalSecondsSinceMidnight(); }
+
+void Runtime::Randomize(float seed) { random_.Seed(seed); }
+
+float Runtime::Rnd() { return random_.Next(); }
+
+const std::string& Runtime::ProgramFolder() { return programFolder_; }
+
+// The page keeps the focus where the player put it: sliders never take the
+// keyboard's, and focusing the page from a tick would steal it from
+// another tab's address bar or another program.
+void Runtime::FocusForm() {}
+
+void Runtime::End() { ended_ = true; }
+
+}  // namespace kvelt::web

@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: MIT
+// The browser build's runtime: Services for the game on the page's canvas,
+// keyboard and sound, and the loop that runs the form one pass per
+// animation frame. All its state is in this one object, which main()
+// builds. The desktop's runtime is runtime.h; the two share the painting,
+// the sliders, the timer schedule and the wave decoder.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/shared/random.h"
+#include "platform/shared/timer_queue.h"
+#include "platform/form.h"
+#include "platform/shared/slider_view.h"
+#include "platform/services.h"
+
+namespace kvelt::web {
+
+class Canvas;
+class Input;
+class Sound;
+
+class Runtime final : public Services {
+public:
+    // Reads the page's canvas and opens the sound device. Returns nothing,
+    // with a reason in `error`, where the page has no canvas to draw on.
+    static std::unique_ptr<Runtime> Create(std::string& error);
+    ~Runtime() override;
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    // Runs the form's Load, shows the first frame and hands the loop to the
+    // browser, which calls it once per animation frame; returns at once.
+    // The form must outlive the loop. When the game ends the program, the
+    // loop stops, the sound ends, the page gets its keys back and its
+    // `onGameEnded` is called.
+    void Start(Form& form);
+
+    static Nanos Now();
+
+    float ScreenWidth() override;
+    float ScreenHeight() override;
+    std::int16_t GetAsyncKeyState(std::int32_t virtualKey) override;
+    void PlaySound(std::string_view path) override;
+    float SecondsSinceMidnight() override;
+    void Randomize(float seed) override;
+    float Rnd() override;
+    const std::string& ProgramFolder() override;
+    void FocusForm() override;
+    void End() override;
+
+private:
+    explicit Runtime(std::string programFolder);
+    static void Frame(void* runtime);
+    void Pass();
+    void WaitForNextDue(Nanos passBegan);
+    void Finish();
+
+    std::unique_ptr<Canvas> canvas_;
+    std::unique_ptr<Input> input_;
+    std::unique_ptr<Sound> voice_;
+    std::string programFolder_;
+    Form* form_ = nullptr;
+    SeededRandom random_;
+    TimerQueue timers_;
+    SliderPointer sliders_;
+    bool ended_ = false;
+};
+
+}  // namespace kvelt::web
