@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "platform/web/canvas.h"
-#include "platform/services.h"
+#include "platform/game_keys.h"
 
 namespace kvelt::web {
 
@@ -50,16 +50,19 @@ bool IsLatinLetter(const std::string& key) {
 }  // namespace
 
 std::int32_t VirtualKeyOf(const std::string& key, const std::string& code) {
-    if (key == "Escape") return vk::Escape;
-    if (key == "ArrowUp") return vk::Up;
-    if (key == "ArrowDown") return vk::Down;
-    char letter = 0;
-    if (IsLatinLetter(key)) {
-        letter = static_cast<char>(key[0] & ~0x20);
+    std::int32_t virtualKey = 0;
+    if (key == "Escape") {
+        virtualKey = vk::Escape;
+    } else if (key == "ArrowUp") {
+        virtualKey = vk::Up;
+    } else if (key == "ArrowDown") {
+        virtualKey = vk::Down;
+    } else if (IsLatinLetter(key)) {
+        virtualKey = key[0] & ~0x20;
     } else if (code.size() == 4 && code.starts_with("Key") && code[3] >= 'A' && code[3] <= 'Z') {
-        letter = code[3];
+        virtualKey = code[3];
     }
-    return letter == vk::A || letter == vk::Y ? std::int32_t{letter} : 0;
+    return IsGameKey(virtualKey) ? virtualKey : 0;
 }
 
 Input::Input(const Canvas& canvas) : canvas_(canvas) {
