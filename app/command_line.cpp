@@ -1,27 +1,31 @@
 // SPDX-License-Identifier: MIT
 #include "app/command_line.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
+#include "platform/game_keys.h"
 #include "platform/sdl/runtime.h"
 
 namespace kvelt {
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kAbout =
     "Usage: kvelt [--help | --version]\n"
     "\n"
     "A bat-and-ball game for two players at one keyboard, played full screen.\n"
     "The ball rebounds from the field's lines and from the bats; a ball that\n"
     "gets past a bat is served again from the middle. No score is kept.\n"
     "\n"
-    "Keys:\n"
-    "  Up, Down         move the right bat up, down\n"
-    "  A, Y             move the left bat up, down (the keys labelled so, or\n"
-    "                   where a US keyboard has them if none is)\n"
-    "  Escape           quit\n"
+    "Keys:\n";
+
+constexpr const char* kSlidersAndOptions =
+    "  The letters are the keys labelled so, or where a US keyboard has them\n"
+    "  if none is.\n"
     "\n"
     "Sliders, with the mouse: click a track to move its thumb there and drag\n"
     "it, or turn the wheel over it.\n"
@@ -32,10 +36,37 @@ constexpr const char* kUsage =
     "  -h, --help       show this and exit\n"
     "      --version    show the version and exit\n";
 
-void Print(const char* text, std::FILE* stream) {
-    if (stream != nullptr) {
-        std::fputs(text, stream);
+// The keys come from the game's own list, so the usage names every key the
+// game reads and no other.
+std::string Usage() {
+    std::string usage = kAbout;
+    for (const GameKey& key : kGameKeys) {
+        std::string line = "  " + std::string(key.name);
+        line.resize(std::max<std::size_t>(line.size() + 1, 19), ' ');
+        usage += line + std::string(key.does) + "\n";
     }
+    return usage + kSlidersAndOptions;
+}
+
+// Whether all of `text` reached the stream: a full disk or a closed pipe
+// shows only once the buffer is flushed. A null stream is one nobody reads,
+// and takes anything.
+bool Print(const std::string& text, std::FILE* stream) {
+    if (stream == nullptr) {
+        return true;
+    }
+    return std::fputs(text.c_str(), stream) >= 0 && std::fflush(stream) == 0;
+}
+
+// An answer that could not be written is no answer: the status says so, and
+// stderr why, where it can still take a line.
+int Answer(const std::string& text, std::FILE* out, std::FILE* err, const char* what) {
+    if (Print(text, out)) {
+        return 0;
+    }
+    const int cause = errno;
+    Print(std::string("kvelt: cannot write the ") + what + ": " + std::strerror(cause) + "\n", err);
+    return 1;
 }
 
 }  // namespace
@@ -46,13 +77,10 @@ std::optional<int> AnswerCommandLine(int argc, const char* const* argv, std::FIL
     }
     const std::string_view argument = argv[1];
     if (argc == 2 && (argument == "--help" || argument == "-h")) {
-        Print(kUsage, out);
-        return 0;
+        return Answer(Usage(), out, err, "usage");
     }
     if (argc == 2 && argument == "--version") {
-        Print("kvelt " KVELT_VERSION "\n", out);
-        Print((sdl::SdlVersionLine() + "\n").c_str(), out);
-        return 0;
+        return Answer("kvelt " KVELT_VERSION "\n" + sdl::SdlVersionLine() + "\n", out, err, "version");
     }
     // The argument refused is named, the first one after an option that
     // takes nothing after it; a usage screen alone leaves the player to
@@ -61,7 +89,7 @@ std::optional<int> AnswerCommandLine(int argc, const char* const* argv, std::FIL
     const std::string refused(known ? std::string_view(argv[2]) : argument);
     const std::string message = std::string("kvelt: ") + (known ? "unexpected argument" : "unknown option") + " '" +
                                 refused + "'\nUsage: kvelt [--help | --version]\nTry 'kvelt --help' for more.\n";
-    Print(message.c_str(), err);
+    Print(message, err);
     return 2;
 }
 

@@ -9,9 +9,10 @@ namespace kvelt {
 
 // Called by main before anything touches SDL. With no arguments, returns
 // nothing: start the game. --help or -h prints the usage on `out` and
-// --version the game's version and the SDL it runs on, giving 0; any
-// other argument prints the usage on `err` and gives 2, so a mistyped
-// option never opens a full-screen game.
+// --version the game's version and the SDL it runs on, giving 0, or 1
+// with a line on `err` where `out` would not take them (a full disk, a
+// closed pipe); any other argument prints the usage on `err` and gives 2,
+// so a mistyped option never opens a full-screen game.
 // A null stream is one nobody reads: nothing is printed on it.
 std::optional<int> AnswerCommandLine(int argc, const char* const* argv, std::FILE* out = stdout,
                                      std::FILE* err = stderr);

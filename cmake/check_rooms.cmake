@@ -24,7 +24,7 @@ set(allow_platform/web "${face}|platform/shared/.*|platform/web/.*|platform/sdl/
 set(allow_platform "${face}")
 set(allow_game "${face}|game/.*|sound/.*")
 set(allow_sound "${face}|sound/.*")
-set(allow_app "app/.*|game/form1\\.h|platform/sdl/runtime\\.h|platform/web/runtime\\.h")
+set(allow_app "app/.*|game/form1\\.h|platform/game_keys\\.h|platform/sdl/runtime\\.h|platform/web/runtime\\.h")
 set(allow_tools "tools/.*|platform/shared/icon\\.h")
 # The tests reach any room but the runtimes' rooms, which they meet through
 # the real binary; the wave decoder is the one SDL part tested on its own.
