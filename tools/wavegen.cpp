@@ -7,12 +7,14 @@
 // so neither clicks where it starts or where a restart cuts in. The pop is
 // low, soft and dull: a single sine falling in pitch. The bounce is high and
 // bright: a higher tone with two harmonics and a quicker decay.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <iostream>
 #include <numbers>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/riff_writer.h"
@@ -74,16 +76,28 @@ bool WriteWave(const std::string& path, const std::vector<std::int16_t>& samples
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: wavegen OUTPUT-FOLDER\n";
+    if (argc < 3) {
+        std::cerr << "usage: wavegen OUTPUT-FOLDER NAME.wav...\n";
         return 2;
     }
     const std::string folder = argv[1];
-    const Effect pop{0.100, 0.45, 0.004, 0.030, 0.020, 320.0, 190.0, 0.025, {1.0}};
-    const Effect bounce{0.070, 0.55, 0.002, 0.016, 0.012, 1100.0, 1050.0, 0.030, {1.0, 0.45, 0.2}};
-    for (const auto& [name, effect] : {std::pair{"pop.wav", pop}, std::pair{"bounce.wav", bounce}}) {
-        const std::string path = folder + "/" + name;
-        if (!WriteWave(path, Synthesise(effect))) {
+    // The recipes, by the file name the game plays: the build asks for
+    // every name on the effects' list, and a name without a recipe is an
+    // error rather than a silent effect.
+    const std::pair<std::string_view, Effect> recipes[] = {
+        {"pop.wav", {0.100, 0.45, 0.004, 0.030, 0.020, 320.0, 190.0, 0.025, {1.0}}},
+        {"bounce.wav", {0.070, 0.55, 0.002, 0.016, 0.012, 1100.0, 1050.0, 0.030, {1.0, 0.45, 0.2}}},
+    };
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view name = argv[i];
+        const auto* recipe = std::find_if(std::begin(recipes), std::end(recipes),
+                                          [name](const auto& entry) { return entry.first == name; });
+        if (recipe == std::end(recipes)) {
+            std::cerr << "wavegen: no recipe for " << name << "\n";
+            return 1;
+        }
+        const std::string path = folder + "/" + std::string(name);
+        if (!WriteWave(path, Synthesise(recipe->second))) {
             std::cerr << "wavegen: cannot write " << path << "\n";
             return 1;
         }

@@ -1,18 +1,20 @@
 # SPDX-License-Identifier: MIT
 # The browser build: kvelt.html (the page's own shell), kvelt.js, kvelt.wasm
-# and kvelt.data, the two wave files preloaded into the page's file system
+# and kvelt.data, the sound effects preloaded into the page's file system
 # where the runtime's program folder names them.
 add_executable(kvelt main_web.cpp)
 target_link_libraries(kvelt PRIVATE kvelt_game kvelt_web kvelt_warnings)
 set_target_properties(kvelt PROPERTIES SUFFIX ".html" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 add_dependencies(kvelt sound_files)
 set(KVELT_SHELL ${CMAKE_CURRENT_SOURCE_DIR}/web/kvelt.html)
-set_property(TARGET kvelt APPEND PROPERTY LINK_DEPENDS ${KVELT_SHELL} ${CMAKE_BINARY_DIR}/pop.wav ${CMAKE_BINARY_DIR}/bounce.wav
+set_property(TARGET kvelt APPEND PROPERTY LINK_DEPENDS ${KVELT_SHELL} ${KVELT_SOUND_FILES}
   ${CMAKE_CURRENT_SOURCE_DIR}/web/library_functions.txt)
+# Every effect on the list, where the runtime's program folder names it.
+foreach(name IN LISTS KVELT_SOUND_NAMES)
+  target_link_options(kvelt PRIVATE "SHELL:--preload-file ${CMAKE_BINARY_DIR}/${name}@/kvelt/${name}")
+endforeach()
 target_link_options(kvelt PRIVATE
   --shell-file ${KVELT_SHELL}
-  "SHELL:--preload-file ${CMAKE_BINARY_DIR}/pop.wav@/kvelt/pop.wav"
-  "SHELL:--preload-file ${CMAKE_BINARY_DIR}/bounce.wav@/kvelt/bounce.wav"
   # SDL's emscripten audio driver calls these; emscripten's own SDL port
   # asks for them, a separately built SDL cannot. From a file: their names
   # begin with a dollar, which no quoting carries through CMake's link

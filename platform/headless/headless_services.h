@@ -1,7 +1,15 @@
 // SPDX-License-Identifier: MIT
-// Services for tests and soaks: no window, no sound card, no clock. Keys are
-// scripted, sound calls recorded, the screen size fixed, the clock and the
-// random source settable.
+// The headless runtime: Services for tests and soaks, with no window, no
+// sound card and no clock.
+//
+// Implemented:
+//  [X] keys: scripted by the test (Hold), any virtual-key code
+//  [ ] pointer, gamepads, touch: the tests work the sliders through
+//      Slider::SetValue
+//  [X] sound: every call recorded, nothing played
+//  [X] scale: a fixed screen size in twips, given by the test
+//  [ ] full screen, a loop: the test fires the timers itself
+// Also: the clock and the random source settable.
 #pragma once
 
 #include <cstdint>

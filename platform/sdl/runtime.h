@@ -1,7 +1,22 @@
 // SPDX-License-Identifier: MIT
-// The SDL runtime: Services for the game on a real screen, keyboard and
-// sound card, and the event loop that runs the form. All runtime state is in
-// this one object, which main() builds.
+// The desktop runtime: Services for the game on a real screen, keyboard and
+// sound card over SDL 2, and the event loop that runs the form. All its
+// state is in this one object, which main() builds.
+//
+// Implemented:
+//  [X] keys: the game's, the other arrows and every letter, polled; letters
+//      by the layout's labels, or by place where the layout has none
+//  [X] pointer: the mouse on the sliders (press, drag, wheel)
+//  [ ] gamepads
+//  [ ] touch
+//  [X] sound: one voice on a sound thread of its own; silent without a
+//      device, and a device that comes later is found
+//  [X] scale: the desktop's dpi (Xft.dpi, the Wayland output's scale,
+//      Windows' per-monitor dpi); a screen too tall for 16 bits shrunk
+//  [X] full screen: borderless from the first frame, with or without a
+//      window manager, on X11, Wayland and Windows
+// Not: a window that is not full screen, a screen that changes size after
+// start-up (the same picture is scaled to fit).
 #pragma once
 
 #include <cstdint>

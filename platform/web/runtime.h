@@ -1,9 +1,23 @@
 // SPDX-License-Identifier: MIT
-// The browser build's runtime: Services for the game on the page's canvas,
-// keyboard and sound, and the loop that runs the form one pass per
-// animation frame. All its state is in this one object, which main()
-// builds. The desktop's runtime is runtime.h; the two share the painting,
-// the sliders, the timer schedule and the wave decoder.
+// The browser runtime: Services for the game on the page's canvas, keyboard
+// and sound, and the loop that runs the form one pass per animation frame.
+// All its state is in this one object, which main() builds. With the
+// desktop's runtime it shares (platform/shared) the painting, the sliders,
+// the form shown and the timer schedule.
+//
+// Implemented:
+//  [X] keys: only the game's, held from keydown to keyup while the page
+//      has the focus; letters by their label, or by place on a layout
+//      with no Latin letters
+//  [X] pointer: the mouse on the sliders (press, drag, wheel)
+//  [ ] gamepads
+//  [ ] touch
+//  [X] sound: one voice; silent until the player's first key or click lets
+//      the page play
+//  [X] scale: 96 dpi times the page's devicePixelRatio
+//  [ ] full screen: the game fills the page's viewport; the browser's own
+//      full screen is the player's to ask for
+// Not: keys other than the game's, threads, blocking calls.
 #pragma once
 
 #include <cstdint>

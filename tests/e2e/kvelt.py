@@ -15,6 +15,11 @@ import processes
 from processes import EXIT_TIMEOUT, WINDOW_TIMEOUT
 from xserver import XServer
 
+# The sound effects' file names, from their one list.
+SOUND_FILES = tuple(line.strip() for line in
+                    open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sound", "effects.txt"))
+                    if line.strip() and not line.startswith("#"))
+
 
 def binary():
     """The kvelt executable under test, as CTest passes it."""
@@ -35,7 +40,7 @@ class Game:
     beside it.
     """
 
-    def __init__(self, server, sound="dummy", files=("pop.wav", "bounce.wav"), env=None):
+    def __init__(self, server, sound="dummy", files=SOUND_FILES, env=None):
         self.server = server
         self._dir = tempfile.TemporaryDirectory(prefix="kvelt-e2e-")
         self.folder = self._dir.name

@@ -103,7 +103,7 @@ class BadWaveFiles(kvelt.GameTestCase):
         sound captured until then."""
         prepared = tempfile.TemporaryDirectory(prefix="kvelt-wave-")
         self.addCleanup(prepared.cleanup)
-        for name in ("pop.wav", "bounce.wav"):
+        for name in kvelt.SOUND_FILES:
             make(os.path.join(prepared.name, name))
         game = self.start_game(sound="capture", files=())
         # Moved in at once, well before the game has its window and sound

@@ -63,7 +63,7 @@ class NoSoundThenAServer(kvelt.GameTestCase):
         os.mkdir(folder)
         fd = os.open(folder, os.O_RDONLY | os.O_DIRECTORY)
         self.addCleanup(os.close, fd)
-        copy_in(fd, ("pop.wav", "bounce.wav"))
+        copy_in(fd, kvelt.SOUND_FILES)
         game = launch(self.server, fd, dict(server.env), os.path.join(self.scratch.name, "stderr.txt"))
         self.addCleanup(processes.stop, game)
         time.sleep(1.5)

@@ -165,7 +165,7 @@ class ServerRestart(kvelt.GameTestCase):
         os.mkdir(game_folder)
         fd = os.open(game_folder, os.O_RDONLY | os.O_DIRECTORY)
         self.addCleanup(os.close, fd)
-        copy_in(fd, ("pop.wav", "bounce.wav"))
+        copy_in(fd, kvelt.SOUND_FILES)
         # No driver named: the game picks SDL's pipewire driver itself.
         env = {k: v for k, v in server.env.items()}
         game = launch(self.server, fd, env, os.path.join(scratch.name, "stderr.txt"))

@@ -147,7 +147,7 @@ class ProgramFolder(kvelt.GameTestCase):
 
     def play_from(self, folder_fd):
         """The first two seconds of sound of the game run from a folder."""
-        copy_in(folder_fd, ("pop.wav", "bounce.wav"))
+        copy_in(folder_fd, kvelt.SOUND_FILES)
         sound_path = os.path.join(self.scratch.name, "sound.raw")
         env = {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": sound_path}
         process = launch(self.server, folder_fd, env, os.path.join(self.scratch.name, "stderr.txt"))
@@ -251,7 +251,7 @@ class NoSoundDevice(kvelt.GameTestCase):
         self.addCleanup(folder.cleanup)
         fd = os.open(folder.name, os.O_RDONLY | os.O_DIRECTORY)
         self.addCleanup(os.close, fd)
-        copy_in(fd, ("pop.wav", "bounce.wav"))
+        copy_in(fd, kvelt.SOUND_FILES)
         stderr_path = os.path.join(runtime.name, "stderr.txt")
         # No driver named, no sound server to be found, the home of the test.
         env = {"XDG_RUNTIME_DIR": runtime.name, "HOME": os.environ.get("HOME", "/")}

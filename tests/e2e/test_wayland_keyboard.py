@@ -166,7 +166,7 @@ class KeyboardComesAndGoes(unittest.TestCase):
         folder = tempfile.mkdtemp(prefix="game-", dir=sway.folder)
         source = os.path.dirname(kvelt.binary())
         shutil.copy2(kvelt.binary(), os.path.join(folder, "kvelt"))
-        for name in ("pop.wav", "bounce.wav"):
+        for name in kvelt.SOUND_FILES:
             shutil.copy2(os.path.join(source, name), folder)
         for name in [folder] + [os.path.join(folder, n) for n in os.listdir(folder)]:
             os.chown(name, sway.uid, sway.gid)

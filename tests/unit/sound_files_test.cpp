@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The two effects the build synthesises: short, free of clicks, loud enough
-// to hear without clipping, and the pop lower than the bounce.
+// The effects the build synthesises, every one on the list: short, free of
+// clicks, loud enough to hear without clipping, and the pop lower than the
+// bounce.
 #include "platform/sdl/sound_decoder.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+
+#include "effects_list.h"
 
 namespace {
 
@@ -34,7 +37,7 @@ double CrossingsPerSecond(const kvelt::Clip& clip) {
     return crossings * static_cast<double>(kRate) / static_cast<double>(clip.samples.size());
 }
 
-class SoundFile : public testing::TestWithParam<const char*> {};
+class SoundFile : public testing::TestWithParam<std::string> {};
 
 TEST_P(SoundFile, ShortAudibleAndClickFree) {
     const kvelt::Clip clip = Effect(GetParam());
@@ -59,8 +62,8 @@ TEST_P(SoundFile, ShortAudibleAndClickFree) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Effects, SoundFile, testing::Values("pop.wav", "bounce.wav"),
-                         [](const auto& info) { return std::string(info.param).substr(0, std::string(info.param).find('.')); });
+INSTANTIATE_TEST_SUITE_P(Effects, SoundFile, testing::ValuesIn(kvelt::test::ListedEffects()),
+                         [](const auto& info) { return info.param.substr(0, info.param.find('.')); });
 
 TEST(SoundFiles, PopIsLowerThanBounce) {
     const double pop = CrossingsPerSecond(Effect("pop.wav"));

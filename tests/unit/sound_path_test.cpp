@@ -3,6 +3,9 @@
 // it stands, with no separator added or taken away.
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "effects_list.h"
 #include "platform/headless/headless_services.h"
 #include "sound/wav.h"
 
@@ -49,6 +52,22 @@ TEST(SoundPath, FoldersOfAnyLengthKeepEveryCharacter) {
         EXPECT_EQ(services.sounds[0], services.programFolder + "\\pop.wav") << "folder of " << length;
         EXPECT_EQ(services.sounds[1], services.programFolder + "\\bounce.wav") << "folder of " << length;
     }
+}
+
+// The game plays exactly the files the build makes and ships: a new effect
+// goes on the list, and the list holds nothing the game does not play.
+TEST(SoundPath, TheGamePlaysEveryListedFileAndNoOther) {
+    HeadlessServices services(28800, 16200);
+    services.programFolder = "/k";
+    PlayPop(services);
+    PlayBounce(services);
+    std::set<std::string> played;
+    for (const std::string& path : services.sounds) {
+        played.insert(path.substr(path.rfind('\\') + 1));
+    }
+    const std::vector<std::string> listed = test::ListedEffects();
+    EXPECT_EQ(played, std::set<std::string>(listed.begin(), listed.end()));
+    EXPECT_EQ(listed.size(), played.size()) << "a name listed twice";
 }
 
 }  // namespace
