@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include "platform/shared/local_clock.h"
 #include "platform/sdl/display.h"
 #include "platform/sdl/display_wait.h"
 #include "platform/sdl/end_guard.h"
@@ -121,10 +120,10 @@ std::unique_ptr<Runtime> Runtime::Create(std::string& error) {
 }
 
 Runtime::Runtime(std::unique_ptr<Display> display, std::string programFolder)
-    : display_(std::move(display)),
+    : CommonServices(std::move(programFolder)),
+      display_(std::move(display)),
       input_(std::make_unique<Input>(*display_)),
       wait_(std::make_unique<DisplayWait>(display_->Window())),
-      programFolder_(std::move(programFolder)),
       frames_{Nanos{}, Nanos(1'000'000'000LL / display_->RefreshRate())} {}
 
 Runtime::~Runtime() {
@@ -283,21 +282,5 @@ std::optional<Nanos> Runtime::FirstSampleHeard() {
     const std::uint64_t ticks = voice_ ? voice_->FirstSampleTicks() : 0;
     return ticks != 0 ? std::optional<Nanos>(CounterToNanos(ticks)) : std::nullopt;
 }
-
-float Runtime::SecondsSinceMidnight() { return LocalSecondsSinceMidnight(); }
-
-void Runtime::Randomize(float seed) { random_.Seed(seed); }
-
-float Runtime::Rnd() { return random_.Next(); }
-
-const std::string& Runtime::ProgramFolder() { return programFolder_; }
-
-void Runtime::FocusForm() {
-    // Sliders here answer only the mouse and never hold the keyboard focus,
-    // so the form always has it while the window is active; and taking it
-    // back from another program is not ours to do.
-}
-
-void Runtime::End() { ended_ = true; }
 
 }  // namespace kvelt::sdl

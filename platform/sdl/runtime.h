@@ -26,7 +26,7 @@
 
 #include "platform/shared/frame_grid.h"
 #include "platform/shared/loop_observer.h"
-#include "platform/shared/random.h"
+#include "platform/shared/common_services.h"
 #include "platform/shared/timer_queue.h"
 #include "platform/form.h"
 #include "platform/services.h"
@@ -38,7 +38,7 @@ class Display;
 class DisplayWait;
 class Input;
 
-class Runtime final : public Services {
+class Runtime final : public CommonServices {
 public:
     // Starts SDL's video and audio and opens the window, hidden. Returns
     // nothing, with a reason in `error`, where there is no display to use;
@@ -70,12 +70,6 @@ public:
     float ScreenHeight() override;
     std::int16_t GetAsyncKeyState(std::int32_t virtualKey) override;
     void PlaySound(std::string_view path) override;
-    float SecondsSinceMidnight() override;
-    void Randomize(float seed) override;
-    float Rnd() override;
-    const std::string& ProgramFolder() override;
-    void FocusForm() override;
-    void End() override;
 
 private:
     Runtime(std::unique_ptr<Display> display, std::string programFolder);
@@ -91,10 +85,7 @@ private:
     std::unique_ptr<Input> input_;
     std::unique_ptr<DisplayWait> wait_;
     std::unique_ptr<AudioVoice> voice_;
-    std::string programFolder_;
-    SeededRandom random_;
     TimerQueue timers_;
-    bool ended_ = false;
     FrameGrid frames_;
     Nanos lastPresent_{};
     Nanos lastPump_{};

@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include "platform/shared/local_clock.h"
 #include "platform/sdl/sound_decoder.h"
 #include "platform/web/canvas.h"
 #include "platform/web/input.h"
@@ -67,7 +66,7 @@ std::unique_ptr<Runtime> Runtime::Create(std::string& error) {
     return runtime;
 }
 
-Runtime::Runtime(std::string programFolder) : programFolder_(std::move(programFolder)) {}
+Runtime::Runtime(std::string programFolder) : CommonServices(std::move(programFolder)) {}
 
 Runtime::~Runtime() = default;
 
@@ -145,20 +144,5 @@ float Runtime::ScreenHeight() { return canvas_->ScreenHeightTwips(); }
 std::int16_t Runtime::GetAsyncKeyState(std::int32_t virtualKey) { return input_->KeyState(virtualKey); }
 
 void Runtime::PlaySound(std::string_view path) { voice_->Play(path); }
-
-float Runtime::SecondsSinceMidnight() { return LocalSecondsSinceMidnight(); }
-
-void Runtime::Randomize(float seed) { random_.Seed(seed); }
-
-float Runtime::Rnd() { return random_.Next(); }
-
-const std::string& Runtime::ProgramFolder() { return programFolder_; }
-
-// The page keeps the focus where the player put it: sliders never take the
-// keyboard's, and focusing the page from a tick would steal it from
-// another tab's address bar or another program.
-void Runtime::FocusForm() {}
-
-void Runtime::End() { ended_ = true; }
 
 }  // namespace kvelt::web

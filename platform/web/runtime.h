@@ -24,7 +24,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/shared/random.h"
+#include "platform/shared/common_services.h"
 #include "platform/shared/timer_queue.h"
 #include "platform/form.h"
 #include "platform/shared/slider_view.h"
@@ -36,7 +36,7 @@ class Canvas;
 class Input;
 class Sound;
 
-class Runtime final : public Services {
+class Runtime final : public CommonServices {
 public:
     // Reads the page's canvas and opens the sound device. Returns nothing,
     // with a reason in `error`, where the page has no canvas to draw on.
@@ -58,12 +58,6 @@ public:
     float ScreenHeight() override;
     std::int16_t GetAsyncKeyState(std::int32_t virtualKey) override;
     void PlaySound(std::string_view path) override;
-    float SecondsSinceMidnight() override;
-    void Randomize(float seed) override;
-    float Rnd() override;
-    const std::string& ProgramFolder() override;
-    void FocusForm() override;
-    void End() override;
 
 private:
     explicit Runtime(std::string programFolder);
@@ -75,12 +69,9 @@ private:
     std::unique_ptr<Canvas> canvas_;
     std::unique_ptr<Input> input_;
     std::unique_ptr<Sound> voice_;
-    std::string programFolder_;
     Form* form_ = nullptr;
-    SeededRandom random_;
     TimerQueue timers_;
     SliderPointer sliders_;
-    bool ended_ = false;
 };
 
 }  // namespace kvelt::web
