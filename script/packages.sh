@@ -80,6 +80,23 @@ ensure_packages() {
     fi
 }
 
+# The Debian archive this machine installs from: the first source of the
+# main archive, in deb822 or one-line form, not the security archive.
+machine_mirror() {
+    local file
+    for file in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$file" ] || continue
+        awk '/^[ \t]*$/ { types = uri = suites = ""; next }
+             /^Types:/ { types = $0 } /^URIs:/ { uri = $2 } /^Suites:/ { suites = $0 }
+             types ~ /[ \t]deb([ \t]|$)/ && uri != "" && suites != "" && suites !~ /-security/ {
+                 print uri; exit
+             }' "$file"
+    done
+    { cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null || true; } |
+        awk '$1 == "deb" && $0 !~ /-security/ {
+                 for (i = 2; i <= NF; i++) if ($i !~ /^\[/ && $i !~ /\]$/) { print $i; exit }
+             }'
+}
 # What building and running the game needs; the backend calls Xlib and the
 # Wayland client library for what SDL does not offer (SDL 2's development
 # package brings their headers, sdl2-compat's does not); the build-time
@@ -104,10 +121,13 @@ KVELT_TEST_PACKAGES=(libgtest-dev libbenchmark-dev clang libclang-rt-dev
     fuse3 python3-fuse openbox wmctrl x11-xkb-utils libxtst6 libxss1 python3-xlib xserver-xephyr weston xwayland
     gnome-shell strace sway wtype grim)
 # What building and checking the Debian package needs besides: Debian's
-# package build tools (debhelper), the package checker, and the validators
-# of the software-centre entry and the desktop entry.
-KVELT_PACKAGE_PACKAGES=(build-essential dpkg-dev debhelper lintian appstream
-    desktop-file-utils)
+# package build tools (debhelper), GoogleTest for the unit tests the build
+# runs, the package checker, the validators of the software-centre entry
+# and the desktop entry, the licence reader debian/copyright is checked
+# against, and the runners of the package's own tests and of its install,
+# upgrade and purge in a chroot.
+KVELT_PACKAGE_PACKAGES=(build-essential dpkg-dev debhelper libgtest-dev lintian appstream
+    desktop-file-utils licensecheck autopkgtest piuparts)
 # What script/windows needs besides: the cross compiler and Wine to run
 # the result, apt-get source's unpacker (dpkg-source), and the archivers
 # for the zip.

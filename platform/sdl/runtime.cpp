@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/sdl/display.h"
 #include "platform/sdl/display_wait.h"
@@ -59,6 +61,23 @@ std::optional<std::string> FolderOfExecutable() {
     return folder;
 }
 
+// The folder the effects are read from. An installed game keeps them apart
+// from its executable, in the data folder its build names (Debian's
+// /usr/share/games/kvelt beside /usr/games/kvelt); a build tree, a copy
+// unpacked elsewhere and the Windows zip have no such folder and keep
+// them beside the executable. Only the folder is looked for, not the files:
+// one package brings and takes the folder and its files together, and a
+// missing file stays silent as it would beside the executable.
+std::optional<std::string> SoundFolder() {
+#ifdef KVELT_DATA_FOLDER
+    std::error_code unreadable;
+    if (std::filesystem::is_directory(KVELT_DATA_FOLDER, unreadable)) {
+        return std::string(KVELT_DATA_FOLDER);
+    }
+#endif
+    return FolderOfExecutable();
+}
+
 // "the display", with the ones the environment names, for a message that
 // says which one could not be opened: "the display 'garbage' (DISPLAY)".
 std::string NamedDisplays() {
@@ -109,7 +128,7 @@ std::unique_ptr<Runtime> Runtime::Create(std::string& error) {
         SDL_Quit();
         return nullptr;
     }
-    std::optional<std::string> folder = FolderOfExecutable();
+    std::optional<std::string> folder = SoundFolder();
     auto runtime = std::unique_ptr<Runtime>(new Runtime(std::move(display), folder.value_or("")));
     // The sound thread brings up SDL's audio itself, so that a sound server
     // that does not answer cannot hold up the start.
