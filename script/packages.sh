@@ -125,9 +125,10 @@ KVELT_TEST_PACKAGES=(libgtest-dev libbenchmark-dev clang libclang-rt-dev
 # runs, the package checker, the validators of the software-centre entry
 # and the desktop entry, the licence reader debian/copyright is checked
 # against, and the runners of the package's own tests and of its install,
-# upgrade and purge in a chroot.
+# upgrade and purge in a chroot (with debootstrap, which Debian 13's
+# piuparts only recommends).
 KVELT_PACKAGE_PACKAGES=(build-essential dpkg-dev debhelper libgtest-dev lintian appstream
-    desktop-file-utils licensecheck autopkgtest piuparts)
+    desktop-file-utils licensecheck autopkgtest piuparts debootstrap)
 # What script/windows needs besides: the cross compiler and Wine to run
 # the result, apt-get source's unpacker (dpkg-source), and the archivers
 # for the zip.
