@@ -61,21 +61,20 @@ std::optional<std::string> FolderOfExecutable() {
     return folder;
 }
 
-// The folder the effects are read from. An installed game keeps them apart
+// The folder the effects are read from. The installed game keeps them apart
 // from its executable, in the data folder its build names (Debian's
-// /usr/share/games/kvelt beside /usr/games/kvelt); a build tree, a copy
-// unpacked elsewhere and the Windows zip have no such folder and keep
-// them beside the executable. Only the folder is looked for, not the files:
-// one package brings and takes the folder and its files together, and a
-// missing file stays silent as it would beside the executable.
+// /usr/share/games/kvelt for /usr/games/kvelt); any other copy of the
+// executable (a build tree, a copy unpacked elsewhere, the Windows zip)
+// reads them beside itself, even where an installed copy's folder exists.
 std::optional<std::string> SoundFolder() {
-#ifdef KVELT_DATA_FOLDER
-    std::error_code unreadable;
-    if (std::filesystem::is_directory(KVELT_DATA_FOLDER, unreadable)) {
+    std::optional<std::string> folder = FolderOfExecutable();
+#if defined(KVELT_DATA_FOLDER) && defined(KVELT_INSTALLED_FOLDER)
+    std::error_code unknown;
+    if (folder && std::filesystem::equivalent(*folder, KVELT_INSTALLED_FOLDER, unknown)) {
         return std::string(KVELT_DATA_FOLDER);
     }
 #endif
-    return FolderOfExecutable();
+    return folder;
 }
 
 // "the display", with the ones the environment names, for a message that

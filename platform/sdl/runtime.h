@@ -15,8 +15,8 @@
 //      Windows' per-monitor dpi); a screen too tall for 16 bits shrunk
 //  [X] full screen: borderless from the first frame, with or without a
 //      window manager, on X11, Wayland and Windows
-//  [X] program folder: the data folder the build names where it exists
-//      (an installed game), else the executable's own
+//  [X] program folder: the data folder the build names for the installed
+//      executable, the executable's own folder for any other copy
 // Not: a window that is not full screen, a screen that changes size after
 // start-up (the same picture is scaled to fit).
 #pragma once
