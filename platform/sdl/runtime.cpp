@@ -145,10 +145,15 @@ Runtime::Runtime(std::unique_ptr<Display> display, std::string programFolder)
       frames_{Nanos{}, Nanos(1'000'000'000LL / display_->RefreshRate())} {}
 
 Runtime::~Runtime() {
+    // A sound thread still inside SDL would make its last calls into an SDL
+    // that has quit: SDL is then left up, to go with the process.
+    const bool sdlFree = !voice_ || voice_->Stop();
     voice_.reset();
     input_.reset();
     display_.reset();
-    SDL_Quit();
+    if (sdlFree) {
+        SDL_Quit();
+    }
 }
 
 int Runtime::Run(Form& form) {
@@ -185,8 +190,9 @@ int Runtime::Run(Form& form) {
         }
         PresentWhenDue(form);
     }
-    // The sound ends with the game, not a moment after it.
-    voice_.reset();
+    // The sound ends with the game, not a moment after it; the destructor
+    // learns from the voice whether SDL may quit.
+    voice_->Stop();
     return 0;
 }
 

@@ -12,9 +12,12 @@
 // what it has already handed over.
 //
 // Every SDL call of the sound thread happens under one gate, which the
-// destructor takes to close the device; file reads happen outside it, so a
-// thread stuck on a read never keeps the game from closing its device, and
-// is left behind to end with the process.
+// destructor takes to close the device and let go of SDL's audio; file
+// reads happen outside it, so a thread stuck on a read never keeps the game
+// from closing its device, and is left behind to end with the process. A
+// thread stuck inside SDL (a sound server that does not answer) keeps the
+// gate, and the runtime then leaves SDL up rather than quit it under that
+// thread's feet.
 #include "platform/sdl/sound_output.h"
 
 #include <SDL.h>
@@ -58,6 +61,41 @@ constexpr auto kStallLimit = milliseconds(250);
 // How long the destructor waits for the gate and for the thread to end.
 constexpr auto kStopWait = milliseconds(50);
 
+// A mutex whose lock can be given up after a while. Not std::timed_mutex:
+// its try_lock_for waits in pthread_mutex_clocklock, which ThreadSanitizer's
+// runtimes (gcc 12's, clang 14's) do not know, so every lock taken that way
+// looks to them like none, and each unlock like a fault. A condition
+// variable's timed wait they do know.
+class Gate {
+public:
+    void lock() {
+        std::unique_lock guard(m_);
+        free_.wait(guard, [this] { return !held_; });
+        held_ = true;
+    }
+    template <class Duration>
+    bool try_lock_for(Duration wait) {
+        std::unique_lock guard(m_);
+        if (!free_.wait_for(guard, wait, [this] { return !held_; })) {
+            return false;
+        }
+        held_ = true;
+        return true;
+    }
+    void unlock() {
+        {
+            const std::lock_guard guard(m_);
+            held_ = false;
+        }
+        free_.notify_one();
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable free_;
+    bool held_ = false;
+};
+
 }  // namespace
 
 struct AudioVoice::Shared {
@@ -79,8 +117,11 @@ struct AudioVoice::Shared {
     bool stopping = false;
 
     // Held around every SDL call of the sound thread.
-    std::timed_mutex gate;
-    bool sdlDone = false;  // under the gate: no SDL call any more
+    Gate gate;
+    // Under the gate: no SDL call any more; SDL's audio is up (one
+    // reference of the subsystem, the thread's own); the device.
+    bool sdlDone = false;
+    bool audioUp = false;
     SDL_AudioDeviceID device = 0;
 
     // Under the device lock: the voice and the call whose clip it plays.
@@ -117,6 +158,33 @@ void SDLCALL Fill(void* userdata, Uint8* stream, int len) {
     shared.voice.Mix(std::span<float>(reinterpret_cast<float*>(stream), static_cast<std::size_t>(len) / sizeof(float)));
 }
 
+// Under the gate.
+void CloseDeviceOf(Shared& s) {
+    if (s.device == 0) {
+        return;
+    }
+    SDL_CloseAudioDevice(s.device);
+    s.device = 0;
+    // The callback no longer runs: no lock needed.
+    s.voice.Start(nullptr);
+    s.bufferFrames.store(0);
+    s.rate.store(0);
+}
+
+// Under the gate, once the sound stops: the device closed and the audio
+// subsystem's reference given back, after which no SDL call is made.
+void LetGoOfSdl(Shared& s) {
+    if (s.sdlDone) {
+        return;
+    }
+    CloseDeviceOf(s);
+    if (s.audioUp) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        s.audioUp = false;
+    }
+    s.sdlDone = true;
+}
+
 class SoundThread {
 public:
     explicit SoundThread(Shared& shared) : s_(shared) { joined_.reserve(kMaxPathBytes); }
@@ -149,7 +217,6 @@ private:
     std::string joined_;  // the latest call's path as the game joined it
     std::uint64_t call_ = 0;
     std::unordered_map<std::string, CacheEntry> cache_;
-    bool audioUp_ = false;
     std::optional<Clock::time_point> lastFailure_;
     DeviceWatch watch_;
     std::uint64_t callbacksSeen_ = 0;
@@ -184,10 +251,7 @@ void SoundThread::Run() {
     }
     // The callback plays from this thread's cache: the device goes first.
     const std::lock_guard gate(s_.gate);
-    if (!s_.sdlDone) {
-        CloseDevice();
-        s_.sdlDone = true;
-    }
+    LetGoOfSdl(s_);
 }
 
 SoundThread::Request SoundThread::Wait() {
@@ -271,9 +335,9 @@ bool SoundThread::MayTry() {
     const bool hoping = watch_.Hoping(appeared);
     // SDL keeps the driver it came up with, which may be the one without a
     // device: it comes up afresh and chooses again.
-    if (appeared && audioUp_) {
+    if (appeared && s_.audioUp) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        audioUp_ = false;
+        s_.audioUp = false;
     }
     return hoping && !RetryWaiting();
 }
@@ -292,7 +356,7 @@ bool SoundThread::EnsureDevice() {
     if (!MayTry()) {
         return false;
     }
-    if (!audioUp_) {
+    if (!s_.audioUp) {
         // Brought up here, not on the game thread: a sound server that does
         // not answer must not hold up the game's start.
         s_.chooseDrivers();
@@ -300,9 +364,9 @@ bool SoundThread::EnsureDevice() {
         // again at every subsystem's start, and the keyboard follows layout
         // switches through them: the game thread's choice is put back.
         const Uint8 systemEvents = SDL_EventState(SDL_SYSWMEVENT, SDL_QUERY);
-        audioUp_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        s_.audioUp = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
         SDL_EventState(SDL_SYSWMEVENT, systemEvents);
-        if (!audioUp_) {
+        if (!s_.audioUp) {
             lastFailure_ = Clock::now();
             return false;
         }
@@ -333,17 +397,7 @@ bool SoundThread::OpenDevice() {
     return true;
 }
 
-void SoundThread::CloseDevice() {
-    if (s_.device == 0) {
-        return;
-    }
-    SDL_CloseAudioDevice(s_.device);
-    s_.device = 0;
-    // The callback no longer runs: no lock needed.
-    s_.voice.Start(nullptr);
-    s_.bufferFrames.store(0);
-    s_.rate.store(0);
-}
+void SoundThread::CloseDevice() { CloseDeviceOf(s_); }
 
 bool SoundThread::DeviceLost() {
     if (SDL_GetAudioDeviceStatus(s_.device) == SDL_AUDIO_STOPPED) {
@@ -378,10 +432,14 @@ AudioVoice::AudioVoice(std::optional<std::string> programFolder, std::function<v
     }
 }
 
-AudioVoice::~AudioVoice() {
+bool AudioVoice::Stop() {
     if (!shared_) {
-        return;
+        return true;
     }
+    if (stopped_) {
+        return sdlFree_;
+    }
+    stopped_ = true;
     {
         const std::lock_guard lock(shared_->mailbox);
         shared_->stopping = true;
@@ -389,15 +447,20 @@ AudioVoice::~AudioVoice() {
     shared_->wake.notify_all();
     // The sound ends with the game, not a moment after it. A thread inside
     // SDL (a sound server that does not answer) keeps the gate: its device
-    // then goes with the process.
+    // then goes with the process, and so must SDL.
     if (shared_->gate.try_lock_for(kStopWait)) {
-        if (shared_->device != 0) {
-            SDL_CloseAudioDevice(shared_->device);
-            shared_->device = 0;
-        }
-        shared_->sdlDone = true;
+        LetGoOfSdl(*shared_);
         shared_->gate.unlock();
+        sdlFree_ = true;
     }
+    return sdlFree_;
+}
+
+AudioVoice::~AudioVoice() {
+    if (!shared_) {
+        return;
+    }
+    Stop();
     std::unique_lock lock(shared_->doneLock);
     if (shared_->doneWake.wait_for(lock, kStopWait, [this] { return shared_->done; })) {
         lock.unlock();

@@ -26,9 +26,9 @@ public:
     // the sound thread before SDL's audio comes up each time, sets SDL's
     // driver hint for what is there then.
     explicit AudioVoice(std::optional<std::string> programFolder, std::function<void()> chooseDrivers = {});
-    // Stops the sound at once. Joins the sound thread if it ends within a
-    // short wait; one blocked on a hung mount is left behind, holding only
-    // its own state and no SDL call, and ends with the process.
+    // Stops the sound at once (Stop). Joins the sound thread if it ends
+    // within a short wait; one blocked on a hung mount or inside SDL is left
+    // behind, holding only its own state, and ends with the process.
     ~AudioVoice();
     AudioVoice(const AudioVoice&) = delete;
     AudioVoice& operator=(const AudioVoice&) = delete;
@@ -55,11 +55,21 @@ public:
     // every clip it starts), or 0 while it has not yet.
     std::uint64_t FirstSampleTicks() const;
 
+    // Called by the runtime before it quits SDL, and by the destructor:
+    // stops the sound at once, closes the device and gives back the audio
+    // subsystem's reference. Returns whether SDL may quit: false where the
+    // sound thread is still inside an SDL call after a short wait (a sound
+    // server that does not answer), which may return at any time and make
+    // the thread's last calls. Later calls return the first one's answer.
+    bool Stop();
+
     struct Shared;
 
 private:
     std::shared_ptr<Shared> shared_;
     std::thread thread_;
+    bool stopped_ = false;
+    bool sdlFree_ = false;
 };
 
 }  // namespace kvelt::sdl
