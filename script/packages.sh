@@ -136,6 +136,10 @@ KVELT_WINDOWS_PACKAGES=(cmake make g++ mingw-w64 wine wine64 dpkg-dev zip unzip)
 # What the Debian 13 root of the tests (tests/distros/run) needs besides:
 # the tool that makes it.
 KVELT_DISTROS_PACKAGES=(debootstrap)
+# What script/tsan-sdl needs to build SDL with ThreadSanitizer from
+# Debian's source: what Debian builds it against (libsdl2-dev brings the
+# rest of it), apt-get source's unpacker (dpkg-source).
+KVELT_TSAN_PACKAGES=(cmake make gcc libsdl2-dev libpipewire-0.3-dev dpkg-dev)
 # What script/web needs besides: the emscripten compiler (with its node),
 # cmake to build SDL and the game with it, g++ for the build-time
 # generators, apt-get source's unpacker (dpkg-source) and the archivers for

@@ -8,6 +8,18 @@
 #include <cerrno>
 #include <cstddef>
 
+// A sanitizer's runtime is the process's malloc, and its own start-up
+// allocates before anything of the executable's may run: under one there is
+// no counting (every figure of allocations reads 0), only the sanitizer's
+// heap.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#define KVELT_SANITIZED_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+#define KVELT_SANITIZED_HEAP 1
+#endif
+#endif
+
 extern "C" {
 void* __libc_malloc(std::size_t size);
 void* __libc_calloc(std::size_t count, std::size_t size);
@@ -22,12 +34,13 @@ namespace {
 // allocates nothing, so malloc may use it.
 thread_local std::uint64_t allocations = 0;
 
-void Count() { ++allocations; }
+[[maybe_unused]] void Count() { ++allocations; }
 
 }  // namespace
 
 std::uint64_t kvelt::bench::AllocationsSoFar() { return allocations; }
 
+#ifndef KVELT_SANITIZED_HEAP
 extern "C" {
 
 void* malloc(std::size_t size) {
@@ -71,3 +84,4 @@ int posix_memalign(void** out, std::size_t alignment, std::size_t size) {
 }
 
 }  // extern "C"
+#endif

@@ -31,6 +31,12 @@ def binary():
     return path
 
 
+def under_thread_sanitizer():
+    """Whether the executable under test is built with ThreadSanitizer."""
+    with open(binary(), "rb") as f:
+        return b"__tsan_init" in f.read()
+
+
 class Game:
     """One run of kvelt on an X server.
 

@@ -25,6 +25,8 @@ def launch(server, folder_fd, env, stderr_path, address_space=None):
     By descriptor, since a folder's path may be longer than the system lets
     a process change to by name."""
     run_env = dict(env, DISPLAY=server.display, PATH=os.environ.get("PATH", "/usr/bin:/bin"))
+    # A sanitizer's options (where its reports go) pass through.
+    run_env.update({k: v for k, v in os.environ.items() if k == "TSAN_OPTIONS"})
 
     def enter():
         os.fchdir(folder_fd)
@@ -192,6 +194,8 @@ class BigFileUnderMemoryLimit(kvelt.GameTestCase):
     SCREEN = (640, 480)
 
     def test_big_pop_files_leave_the_game_running_and_silent(self):
+        if kvelt.under_thread_sanitizer():
+            self.skipTest("ThreadSanitizer reserves its shadow memory as address space, which no limit holds")
         scratch = tempfile.TemporaryDirectory(prefix="kvelt-ulimit-")
         self.addCleanup(scratch.cleanup)
         fd = os.open(scratch.name, os.O_RDONLY | os.O_DIRECTORY)

@@ -22,6 +22,17 @@ namespace {
 
 using kvelt::riff::Bytes;
 
+// ThreadSanitizer maps shadow memory beside every page the process touches,
+// several times its size, so a peak resident size under it says nothing of
+// the decoder's own.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kShadowedMemory = true;
+#elif defined(__has_feature)
+constexpr bool kShadowedMemory = __has_feature(thread_sanitizer);
+#else
+constexpr bool kShadowedMemory = false;
+#endif
+
 struct Decoded {
     long frames = -1;       // -1: refused
     long peakKiB = 0;       // the child's peak resident memory
@@ -90,8 +101,11 @@ TEST_P(LowRateWave, CostsWhatItsClipIsNotWhatTheResamplerHoldsBack) {
     ASSERT_EQ(low.frames, (c.frames * static_cast<long>(kvelt::kClipRate) + rate - 1) / rate)
         << "the clip is as long as the data at its rate, rounded up";
     EXPECT_NEAR(low.middle, 0.5f, 0.05f) << "the steady level comes through";
-    EXPECT_LT(low.peakKiB - normal.peakKiB, 32 * 1024) << "peak KiB " << low.peakKiB << " against " << normal.peakKiB;
     EXPECT_LT(low.seconds, 1.0) << "the sound thread is not kept busy";
+    if (kShadowedMemory) {
+        GTEST_SKIP() << "the 32 MB budget is not checked under ThreadSanitizer, whose shadow memory counts in the peak";
+    }
+    EXPECT_LT(low.peakKiB - normal.peakKiB, 32 * 1024) << "peak KiB " << low.peakKiB << " against " << normal.peakKiB;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, LowRateWave,
