@@ -17,6 +17,7 @@
 #include "platform/sdl/sound_decoder.h"
 #include "platform/sdl/sound_output.h"
 #include "platform/sdl/start_up_policy.h"
+#include "platform/sdl/wayland/wayland_seat.h"
 #include "platform/sdl/x11/x11_session.h"
 
 namespace kvelt::sdl {
@@ -113,6 +114,10 @@ std::unique_ptr<Runtime> Runtime::Create(std::string& error) {
     // Before SDL: a stopped display server holds up SDL_Init itself.
     StartGuard(NamedDisplays() + " did not answer within " +
                std::to_string(kStartUpLimit.count()) + " s");
+    error = LeaveSeatlessWaylandAlone();
+    if (!error.empty()) {
+        return nullptr;
+    }
     // Video only here: audio comes up separately so that a missing sound
     // device does not stop the game. No joystick or controller subsystem,
     // with which SDL_WaitEventTimeout falls back to polling every millisecond.

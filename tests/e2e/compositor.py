@@ -8,8 +8,8 @@ keys pressed through XTEST on Xvfb reach weston's window and from there the
 client that weston focused. With --xwayland weston also serves an X display
 of its own, whose windows it composites into the same output.
 
-Its headless backend would be simpler but has no seat, and SDL's Wayland
-driver does not start without one.
+Its headless backend has no seat at all (SeatlessWeston): a session with
+no keyboard, where SDL before 2.30 dies in its start-up.
 """
 
 import os
@@ -124,6 +124,48 @@ class Weston:
 
     def running(self):
         return self._process.poll() is None
+
+    def stop(self):
+        processes.stop(self._process)
+        self._log.close()
+        shutil.rmtree(self.runtime, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+
+class SeatlessWeston:
+    """weston on its headless backend, which announces no wl_seat: a
+    kiosk's or a remote-only session's compositor as a client meets it."""
+
+    def __init__(self, width=1280, height=720):
+        processes.require_tools("weston")
+        self.runtime = tempfile.mkdtemp(prefix="kvelt-seatless-")
+        self.socket = "wayland-kvelt"
+        self._log = tempfile.TemporaryFile()
+        env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DISPLAY")}
+        env["XDG_RUNTIME_DIR"] = self.runtime
+        self._process = subprocess.Popen(
+            ["weston", "--backend=headless-backend.so", f"--socket={self.socket}", "--no-config",
+             f"--width={width}", f"--height={height}", "--idle-time=0"],
+            env=env, stdin=subprocess.DEVNULL, stdout=self._log, stderr=subprocess.STDOUT,
+            preexec_fn=processes.die_with_parent)
+        deadline = time.monotonic() + START_TIMEOUT
+        while not os.path.exists(os.path.join(self.runtime, self.socket)):
+            if self._process.poll() is not None or time.monotonic() > deadline:
+                self.stop()
+                raise RuntimeError(f"headless weston did not come up: {self.log()}")
+            time.sleep(0.05)
+
+    def log(self):
+        self._log.seek(0)
+        return self._log.read().decode(errors="replace")
+
+    def client_env(self):
+        return {"XDG_RUNTIME_DIR": self.runtime, "WAYLAND_DISPLAY": self.socket}
 
     def stop(self):
         processes.stop(self._process)

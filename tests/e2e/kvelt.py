@@ -4,6 +4,8 @@ its own with its sound files, its sound captured to a file or silenced, and
 the test case that gives each test class one X server and each test a game.
 """
 
+import ctypes
+import ctypes.util
 import os
 import shutil
 import subprocess
@@ -35,6 +37,15 @@ def under_thread_sanitizer():
     """Whether the executable under test is built with ThreadSanitizer."""
     with open(binary(), "rb") as f:
         return b"__tsan_init" in f.read()
+
+
+def sdl_version():
+    """The version of the SDL 2 library the game loads here: sdl2-compat
+    over SDL 3 numbers its releases 2.30.50 and up."""
+    name = ctypes.util.find_library("SDL2-2.0") or "libSDL2-2.0.so.0"
+    version = (ctypes.c_uint8 * 3)()
+    ctypes.CDLL(name).SDL_GetVersion(version)
+    return tuple(version)
 
 
 class Game:

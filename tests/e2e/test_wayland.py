@@ -117,6 +117,47 @@ class WaylandDesktop(unittest.TestCase):
                 weston.stop()
 
 
+class SeatlessSession(unittest.TestCase):
+    """A Wayland session with no input seat, as weston's headless backend
+    is: SDL before 2.30 dies by SIGSEGV in its start-up there. The game
+    then says in one line that the session has no keyboard and ends with
+    1, or plays on the X display named beside it. A later SDL lives there
+    and takes a seat that comes later, so the game plays on Wayland."""
+
+    f = field.Field(*SCREEN)
+
+    def test_says_so_or_plays_on_the_x_display(self):
+        survives = kvelt.sdl_version() >= (2, 30, 0)
+        with compositor.SeatlessWeston(*SCREEN) as weston:
+            game = kvelt.Game(None, env=weston.client_env())
+            self.addCleanup(game.stop)
+            code = game.wait_exit(timeout=3 if survives else processes.EXIT_TIMEOUT)
+            lines = game.stderr().strip().splitlines()
+            if survives:
+                self.assertIsNone(code, f"Wayland alone: kvelt ended; stderr {lines!r}")
+            else:
+                self.assertEqual(code, 1, f"Wayland alone: exit code (-11: SIGSEGV); stderr {lines!r}")
+                self.assertEqual(len(lines), 1, f"Wayland alone: one line on stderr: {lines!r}")
+                self.assertIn("has no keyboard", lines[0])
+                self.assertIn("wayland-kvelt", lines[0])
+            print(f"\nWayland alone, no seat: exit {code}, stderr {lines!r}")
+            game.stop()
+
+            with xserver.XServer(*SCREEN) as server:
+                game = kvelt.Game(server, env=weston.client_env())
+                self.addCleanup(game.stop)
+                if survives:
+                    self.assertIsNone(game.wait_exit(timeout=3), f"with X: stderr {game.stderr()!r}")
+                    return
+                before = self.f.look(game.wait_window()).right_bat.bat_top
+                server.hold("Up", 0.5)
+                risen = before - self.f.look(server.screenshot()).right_bat.bat_top
+                self.assertGreater(risen, 1000, "with X: the right bat rose with Up on the X display, twips")
+                server.hold("Escape", 0.2)
+                self.assertEqual(game.wait_exit(), 0, f"with X: exit code after Escape; stderr {game.stderr()!r}")
+                print(f"with an X display named too: played there, Up raised the bat {risen:.0f} twips")
+
+
 class ScaledOutput(unittest.TestCase):
     """A 4K output at scale 2: the game draws the output's real pixels, at
     192 dpi, so its bats start 200 pixels tall, not 100 scaled up."""
