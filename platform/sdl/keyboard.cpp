@@ -23,7 +23,9 @@ SDL_Scancode ScancodeOfNonLetter(std::int32_t virtualKey) {
 
 }  // namespace
 
-Keyboard::Keyboard(SDL_Window* window) : groups_(window) { MapLetters(); }
+Keyboard::Keyboard(SDL_Window* window) : groups_(window), waylandKeys_(WaylandHeldKeys::Follow(window)) {
+    MapLetters();
+}
 
 void Keyboard::OnEvent(const SDL_Event& event) {
     if (event.type == SDL_KEYMAPCHANGED) {
@@ -50,7 +52,8 @@ std::int16_t Keyboard::KeyState(std::int32_t virtualKey) const {
         return 0;
     }
     const Uint8* held = SDL_GetKeyboardState(nullptr);
-    return held[scancode] != 0 ? static_cast<std::int16_t>(-32768) : std::int16_t{0};
+    const bool down = held[scancode] != 0 || (waylandKeys_ && waylandKeys_->Held(scancode));
+    return down ? static_cast<std::int16_t>(-32768) : std::int16_t{0};
 }
 
 }  // namespace kvelt::sdl

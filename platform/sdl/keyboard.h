@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
-// Held keys by virtual-key code, from SDL's keyboard state.
+// Held keys by virtual-key code, from SDL's keyboard state and, on
+// Wayland, the compositor's word on keys already held when a keyboard
+// enters the window.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
+#include "platform/sdl/wayland/wayland_held_keys.h"
 #include "platform/sdl/x11/layout_groups.h"
 
 struct SDL_Window;
@@ -36,6 +40,7 @@ private:
     void MapLetters();
 
     LayoutGroups groups_;
+    std::unique_ptr<WaylandHeldKeys> waylandKeys_;
     // SDL scancodes of the keys for A to Z under the current key map.
     std::array<int, 26> letters_{};
 };

@@ -95,6 +95,27 @@ class WaylandDesktop(unittest.TestCase):
                 game.stop()
                 weston.stop()
 
+    def test_a_key_held_as_the_window_comes_up_is_held(self):
+        # The compositor tells of a key held before the window had the
+        # keyboard only in its enter event's list of keys, never as a
+        # press: a player already holding a key, or one switching back to
+        # the game with a key held.
+        weston = compositor.Weston(self.server)
+        self.addCleanup(weston.stop)
+        self.server.keydown("Up")
+        game = kvelt.Game(None, env=weston.client_env())
+        self.addCleanup(game.stop)
+        wait_picture(weston, game, self.f)
+        time.sleep(1.0)
+        top = self.f.look(self.server.screenshot()).right_bat.bat_top
+        self.server.keyup("Up")
+        risen = self.f.H / 2 - top
+        # At least 1 s of bat ticks at 100 twips each 20 ms.
+        self.assertGreater(risen, 2000, "the right bat rose with Up held since before the window came, twips")
+        self.server.hold("Escape", 0.2)
+        self.assertEqual(game.wait_exit(), 0, f"exit code after Escape; stderr: {game.stderr()!r}")
+        print(f"\nUp held before the window came: the right bat rose {risen:.0f} twips")
+
     def test_ends_when_the_desktop_asks_or_goes(self):
         # Weston sends no close request to a Wayland client of its own
         # accord; on XWayland its window manager's request is the X one.

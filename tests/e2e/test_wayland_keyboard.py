@@ -227,8 +227,10 @@ class KeyboardComesAndGoes(unittest.TestCase):
 
         # A keyboard of one key, held for a bat tick, as the seat's only
         # one: what killed the game. The key sits at the first place,
-        # Escape's, so a game that reads it there ends with 0; it must
-        # never end by a signal.
+        # Escape's. Its press is the keyboard's first event, so sway tells
+        # of it only in the list of held keys of the enter event that the
+        # new keyboard brings: a game that reads that list ends with 0. It
+        # must never end by a signal.
         outcomes = []
         for _ in range(4):
             game = self.start_game(sway, x11)
@@ -238,11 +240,14 @@ class KeyboardComesAndGoes(unittest.TestCase):
                 time.sleep(0.05)
                 if game.poll() is not None:
                     break
-            outcomes.append(game.poll())
-            self.assertIn(game.poll(), (None, 0), f"{name}: kvelt died on a keyboard that came back; "
-                                                  f"stderr {self.stderr()!r}")
+            code = game.poll()
+            outcomes.append(code)
+            self.assertFalse(code is not None and code < 0, f"{name}: kvelt died by signal {-code} on a "
+                                                           f"keyboard that came back; stderr {self.stderr()!r}")
+            self.assertEqual(code, 0, f"{name}: the key held as the keyboard came (Escape's place) was not "
+                                      f"read; stderr {self.stderr()!r}")
             processes.stop(game)
-        print(f"{name}: one-key keyboards, four games: {outcomes} (None: still running, 0: read Escape)")
+        print(f"{name}: one-key keyboards, four games: {outcomes} (0: read Escape at the keyboard's enter)")
 
     def test_survives_on_a_desktop_with_xwayland(self):
         self.check_session(x11=True)
