@@ -48,6 +48,12 @@ def sdl_version():
     return tuple(version)
 
 
+def sdl2_compat():
+    """Whether SDL 2 here is sdl2-compat over SDL 3."""
+    version = sdl_version()
+    return version[:2] >= (2, 30) and version[2] >= 50
+
+
 class Game:
     """One run of kvelt on an X server.
 

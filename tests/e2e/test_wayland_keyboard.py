@@ -2,9 +2,8 @@
 """A Wayland seat whose only keyboard goes away and comes back, as a
 Bluetooth keyboard waking or a KVM switch does: under sway's headless
 backend each wtype is a virtual keyboard that comes, types and goes. The
-game never dies on one, and the keys of sixty of them reach it (not yet
-under sdl2-compat, below). Run as an unprivileged user, as sway insists:
-nobody when the tests run as root.
+game never dies on one, and the keys of sixty of them reach it. Run as
+an unprivileged user, as sway insists: nobody when the tests run as root.
 
 SDL (2.26, 2.32, and SDL 3 under sdl2-compat) looks a first key up with no
 layout known when it comes before the keyboard's first modifiers event,
@@ -13,8 +12,6 @@ front of that call. Both sessions take Wayland first, so both exercise
 SDL's Wayland keyboard. Without the guard each pure Wayland run here died
 by SIGSEGV at the first one-key keyboard."""
 
-import ctypes
-import ctypes.util
 import os
 import shutil
 import subprocess
@@ -43,21 +40,13 @@ FILLER = ([f"F{i}" for i in range(1, 36)] + [chr(c) for c in range(ord("a"), ord
 assert len(FILLER) == 102 and len(set(FILLER)) == 102
 
 
-def wtype_up(milliseconds):
-    """A wtype command line that holds Up for `milliseconds`."""
+def wtype_hold(milliseconds, key="Up", place=103):
+    """A wtype command line that holds `key` for `milliseconds` at the
+    kernel's key code `place` (103: Up's own)."""
     command = ["wtype"]
-    for name in FILLER:
+    for name in (FILLER + ["Menu", "Help"])[:place - 1]:
         command += ["-p", name]
-    return command + ["-P", "Up", "-s", str(milliseconds), "-p", "Up"]
-
-
-def sdl2_compat():
-    """Whether SDL 2 here is sdl2-compat over SDL 3, which numbers its
-    releases from patch level 50."""
-    name = ctypes.util.find_library("SDL2-2.0") or "libSDL2-2.0.so.0"
-    version = (ctypes.c_uint8 * 3)()
-    ctypes.CDLL(name).SDL_GetVersion(version)
-    return tuple(version[:2]) >= (2, 30) and version[2] >= 50
+    return command + ["-P", key, "-s", str(milliseconds), "-p", key]
 
 
 def as_user():
@@ -209,19 +198,29 @@ class KeyboardComesAndGoes(unittest.TestCase):
         game = self.start_game(sway, x11)
         before = self.wait_field(sway, f, game)
         for typed in range(KEYBOARDS):
-            sway.run(*wtype_up(60))
+            sway.run(*wtype_hold(60))
             self.assertIsNone(game.poll(), f"{name}: kvelt ended at keyboard {typed + 1}: exit "
                                            f"{game.returncode}; stderr {self.stderr()!r}")
             time.sleep(0.05)
         time.sleep(0.3)
         risen = before - self.right_bat_top(sway, f)
         print(f"\n{name}: {KEYBOARDS} keyboards came and went, the right bat rose {risen:.0f} twips")
-        # Each press is held for at least one 50 ms bat tick. Under
-        # sdl2-compat (SDL 3.2.10) the key events arrive, each between a
-        # focus gained and a focus lost, but the bat was never seen to move,
-        # even with keys held 400 ms: there the game only has to live.
-        if not sdl2_compat():
-            self.assertGreater(risen, KEYBOARDS * 100 // 2, f"{name}: the keys reached the game, twips risen")
+        # Each press is held for at least one 50 ms bat tick.
+        self.assertGreater(risen, KEYBOARDS * 100 // 2, f"{name}: the keys reached the game, twips risen")
+        if kvelt.sdl2_compat():
+            # SDL 3 names the keys of a keymap without layout names, as a
+            # virtual keyboard's is, by their symbols, not their places:
+            # Down at Left's place is Down there. It asks libxkbcommon for
+            # the symbols through the game's guard in front of it, which
+            # must reach libxkbcommon where sdl2-compat loaded SDL 3.
+            before = self.right_bat_top(sway, f)
+            for _ in range(20):
+                sway.run(*wtype_hold(60, key="Down", place=105))
+                time.sleep(0.05)
+            time.sleep(0.3)
+            fallen = self.right_bat_top(sway, f) - before
+            print(f"{name}: Down at Left's place, 20 keyboards: the right bat fell {fallen:.0f} twips")
+            self.assertGreater(fallen, 20 * 100 // 2, f"{name}: SDL 3 read Down by its symbol, twips fallen")
         sway.run("wtype", "-P", "Escape", "-s", "200", "-p", "Escape")
 
 
@@ -242,8 +241,8 @@ class KeyboardComesAndGoes(unittest.TestCase):
                     break
             code = game.poll()
             outcomes.append(code)
-            self.assertFalse(code is not None and code < 0, f"{name}: kvelt died by signal {-code} on a "
-                                                           f"keyboard that came back; stderr {self.stderr()!r}")
+            self.assertFalse(code is not None and code < 0, f"{name}: kvelt died (exit {code}) on a keyboard "
+                                                           f"that came back; stderr {self.stderr()!r}")
             self.assertEqual(code, 0, f"{name}: the key held as the keyboard came (Escape's place) was not "
                                       f"read; stderr {self.stderr()!r}")
             processes.stop(game)

@@ -28,8 +28,24 @@ namespace {
 
 using GetSymsByLevel = int (*)(xkb_keymap*, std::uint32_t, std::uint32_t, std::uint32_t, const std::uint32_t**);
 
+constexpr const char* kName = "xkb_keymap_key_get_syms_by_level";
+
+// RTLD_NEXT searches only what the program loaded at its start. sdl2-compat
+// loads SDL 3 with dlopen, and libxkbcommon with it, out of that scope:
+// there RTLD_NEXT finds nothing, and every look-up would come back empty
+// (SDL 3 then names no key of a keyboard whose keymap has no layout names,
+// a virtual one's). The library the caller has already loaded is asked by
+// name instead.
 GetSymsByLevel Library() {
-    static const auto real = reinterpret_cast<GetSymsByLevel>(::dlsym(RTLD_NEXT, "xkb_keymap_key_get_syms_by_level"));
+    static const GetSymsByLevel real = [] {
+        void* found = ::dlsym(RTLD_NEXT, kName);
+        if (found == nullptr) {
+            if (void* library = ::dlopen("libxkbcommon.so.0", RTLD_LAZY | RTLD_NOLOAD)) {
+                found = ::dlsym(library, kName);
+            }
+        }
+        return reinterpret_cast<GetSymsByLevel>(found);
+    }();
     return real;
 }
 
