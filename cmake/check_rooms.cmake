@@ -41,7 +41,9 @@ set(system_xkbcommon "^xkbcommon/.*")
 set(system_emscripten "^emscripten/.*|^emscripten\\.h$")
 set(where_SDL "^(platform/sdl/.*|platform/web/[^/]+|bench/.*)\\.c(pp)?$")
 set(where_X11 "^platform/sdl/.*\\.cpp$")
-set(where_wayland "^platform/sdl/.*\\.cpp$")
+# Besides the runtime, the tests' client that gives KWin its keys (KWin
+# takes them only through a protocol of its own) speaks Wayland.
+set(where_wayland "^(platform/sdl/.*\\.cpp|tests/e2e/kwin/[^/]+\\.c)$")
 set(where_xkbcommon "^platform/sdl/.*\\.cpp$")
 set(where_emscripten "^(platform/web/[^/]+|app/main_web)\\.cpp$")
 

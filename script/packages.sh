@@ -114,12 +114,14 @@ KVELT_BUILD_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libx11-dev libxss-de
 # on the X server, a resizable one, and a Wayland compositor with XWayland;
 # GNOME Shell, to play under Debian's default desktop; strace to count the
 # threads and connects a run starts; sway with wtype and grim for a Wayland
-# seat whose keyboard comes and goes.
+# seat whose keyboard comes and goes; KWin, to play under KDE Plasma's
+# compositor, with the description of its fake-input protocol, which the
+# tests' key client is built from.
 KVELT_TEST_PACKAGES=(libgtest-dev libbenchmark-dev clang libclang-rt-dev
     python3 xvfb xdotool x11-apps x11-utils x11-xserver-utils imagemagick sox
     pipewire pipewire-bin pipewire-pulse wireplumber pulseaudio-utils dbus-daemon
     fuse3 python3-fuse openbox wmctrl x11-xkb-utils libxtst6 libxss1 python3-xlib xserver-xephyr weston xwayland
-    gnome-shell strace sway wtype grim)
+    gnome-shell strace sway wtype grim kwin-wayland plasma-wayland-protocols)
 # What building and checking the Debian package needs besides: Debian's
 # package build tools (debhelper), GoogleTest for the unit tests the build
 # runs, the package checker, the validators of the software-centre entry

@@ -6,9 +6,12 @@ read its reply.
 
 Values go out and come back as Python values: integers, booleans, strings,
 lists, tuples for structs, dicts for arrays of dict entries, and a Variant
-for a variant going out (one coming back is unwrapped).
+for a variant going out (one coming back is unwrapped). A connection made
+with unix_fds passes file descriptors: an "h" argument is an index into
+the call's fds.
 """
 
+import array
 import os
 import socket
 import struct
@@ -152,7 +155,7 @@ class _Reader:
 class Connection:
     """A connection to the bus at `address` ("unix:path=...")."""
 
-    def __init__(self, address, timeout=10.0):
+    def __init__(self, address, timeout=10.0, unix_fds=False):
         path = dict(part.split("=", 1) for part in address.split(":", 1)[1].split(","))["path"]
         self._socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         self._socket.settimeout(timeout)
@@ -164,6 +167,11 @@ class Connection:
         answer = self._line()
         if not answer.startswith(b"OK "):
             raise DBusError(f"the bus refused us: {answer!r}")
+        if unix_fds:
+            self._socket.sendall(b"NEGOTIATE_UNIX_FD\r\n")
+            answer = self._line()
+            if answer != b"AGREE_UNIX_FD":
+                raise DBusError(f"the bus passes no file descriptors: {answer!r}")
         self._socket.sendall(b"BEGIN\r\n")
         self.unique_name = self.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                      "Hello")[0]
@@ -195,7 +203,7 @@ class Connection:
         data, self._buffer = self._buffer[:n], self._buffer[n:]
         return data
 
-    def call(self, destination, path, interface, member, signature="", *args):
+    def call(self, destination, path, interface, member, signature="", *args, fds=()):
         """Calls a method and returns its reply's values as a list; raises
         DBusError with the error's name and message where it fails."""
         self._serial += 1
@@ -207,11 +215,18 @@ class Connection:
             fields.append((2, Variant("s", interface)))
         if signature:
             fields.append((8, Variant("g", signature)))
+        if fds:
+            fields.append((9, Variant("u", len(fds))))
         header = _Writer()
         header.data += struct.pack("<cBBBII", b"l", 1, 0, 1, len(body.data), self._serial)
         header.put("a(yv)", fields)
         header.pad(8)
-        self._socket.sendall(bytes(header.data) + bytes(body.data))
+        message = bytes(header.data) + bytes(body.data)
+        if fds:
+            sent = self._socket.sendmsg([message], [(socket.SOL_SOCKET, socket.SCM_RIGHTS, array.array("i", fds))])
+            self._socket.sendall(message[sent:])
+        else:
+            self._socket.sendall(message)
         while True:
             kind, reply_to, fields, values = self._message()
             if kind in (2, 3) and reply_to == self._serial:

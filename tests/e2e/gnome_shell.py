@@ -30,7 +30,7 @@ REMOTE_DESKTOP = "org.gnome.Mutter.RemoteDesktop"
 # X keysyms, which the remote-desktop session takes.
 KEYSYMS = {"Escape": 0xFF1B, "Up": 0xFF52, "Down": 0xFF54, "a": 0x61, "y": 0x79}
 
-_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>{kind}</type>
@@ -124,7 +124,7 @@ class GnomeShell:
         path = os.path.join(self._folder, kind + "-bus")
         config = os.path.join(self._folder, kind + "-bus.conf")
         with open(config, "w") as f:
-            f.write(_BUS_CONFIG.format(kind=kind, path=path))
+            f.write(BUS_CONFIG.format(kind=kind, path=path))
         self._start(["dbus-daemon", "--nofork", "--config-file=" + config], None, processes.die_with_parent,
                     subprocess.DEVNULL)
         deadline = time.monotonic() + 5
