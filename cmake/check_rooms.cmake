@@ -27,8 +27,9 @@ set(allow_sound "${face}|sound/.*")
 set(allow_app "app/.*|game/form1\\.h|platform/game_keys\\.h|platform/sdl/runtime\\.h|platform/web/runtime\\.h")
 set(allow_tools "tools/.*|platform/shared/icon\\.h")
 # The tests reach any room but the runtimes' rooms, which they meet through
-# the real binary; the wave decoder is the one SDL part tested on its own.
-set(allow_tests "tests/.*|tools/.*|game/.*|sound/.*|${face}|platform/shared/.*|platform/headless/.*|platform/sdl/sound_decoder\\.h")
+# the real binary; the wave decoder and the sound device watch are the SDL
+# room's parts tested on their own.
+set(allow_tests "tests/.*|tools/.*|game/.*|sound/.*|${face}|platform/shared/.*|platform/headless/.*|platform/sdl/sound_decoder\\.h|platform/sdl/sound_device_watch\\.h")
 set(allow_bench ".*")
 
 # The platforms' own headers, and the rooms whose .cpp files may include

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "platform/sdl/sound_device_watch.h"
 
+#include "platform/sdl/sound_places.h"
+
 #ifdef __linux__
 #include <dirent.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #endif
@@ -33,12 +36,21 @@ DeviceWatch::DeviceWatch() {
     if (fd_ < 0) {
         return;
     }
-    const char* remote = std::getenv("PIPEWIRE_REMOTE");
-    pipewire_ = remote != nullptr && remote[0] != '\0' && remote[0] != '/' ? remote : "pipewire-0";
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/') {
         runtime_ = runtime;
         Watch(runtime_, Folder::Runtime);
         Watch(runtime_ + "/pulse", Folder::Pulse);
+    }
+    // PIPEWIRE_REMOTE may put the socket outside the runtime folder; a
+    // second watch on the runtime folder would replace the first.
+    const std::string socket = PipeWireSocket();
+    const std::size_t slash = socket.rfind('/');
+    if (slash != std::string::npos) {
+        pipewireFolder_ = socket.substr(0, std::max<std::size_t>(slash, 1));
+        pipewireName_ = socket.substr(slash + 1);
+        if (pipewireFolder_ != runtime_) {
+            Watch(pipewireFolder_, Folder::PipeWire);
+        }
     }
     Watch("/dev", Folder::Dev);
     Watch("/dev/snd", Folder::Snd);
@@ -53,13 +65,15 @@ DeviceWatch::~DeviceWatch() {
 bool DeviceWatch::Interesting(Folder folder, const std::string& name) const {
     switch (folder) {
         case Folder::Runtime:
-            return name == pipewire_;
+            return pipewireFolder_ == runtime_ && name == pipewireName_;
+        case Folder::PipeWire:
+            return name == pipewireName_;
         case Folder::Pulse:
             return name == "native";
         case Folder::Dev:
             return false;
         case Folder::Snd:
-            return name.starts_with("pcmC") && name.ends_with("p");
+            return IsAlsaPlaybackNode(name);
     }
     return false;
 }

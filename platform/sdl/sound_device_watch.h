@@ -43,7 +43,7 @@ public:
     }
 
 private:
-    enum class Folder { Runtime, Pulse, Dev, Snd };
+    enum class Folder { Runtime, Pulse, Dev, Snd, PipeWire };
     // Watches `path`; returns whether something it would report is there
     // already (made before the watch was set).
     bool Watch(const std::string& path, Folder folder);
@@ -51,7 +51,8 @@ private:
 
     int fd_ = -1;
     std::string runtime_;
-    std::string pipewire_;  // the PipeWire socket's name in the runtime folder
+    std::string pipewireFolder_;  // where the PipeWire socket lies, and its name there
+    std::string pipewireName_;
     std::map<int, Folder> folders_;
     std::chrono::steady_clock::time_point hopeUntil_{};
 };

@@ -6,6 +6,8 @@
 
 #include <SDL.h>
 
+#include "platform/sdl/sound_places.h"
+
 #ifndef _WIN32
 #include <dirent.h>
 #include <sys/stat.h>
@@ -24,15 +26,10 @@ bool ExistsAs(const std::string& path, mode_t type) {
     return ::stat(path.c_str(), &info) == 0 && (info.st_mode & S_IFMT) == type;
 }
 
-// A PipeWire server answers on its socket in the runtime folder (or where
-// PIPEWIRE_REMOTE says).
+// A PipeWire server answers on its socket.
 bool PipeWireRuns() {
-    const char* remote = SDL_getenv("PIPEWIRE_REMOTE");
-    const char* runtime = SDL_getenv("XDG_RUNTIME_DIR");
-    if (remote != nullptr && remote[0] == '/') {
-        return ExistsAs(remote, S_IFSOCK);
-    }
-    return runtime != nullptr && ExistsAs(std::string(runtime) + "/" + (remote != nullptr ? remote : "pipewire-0"), S_IFSOCK);
+    const std::string socket = PipeWireSocket();
+    return !socket.empty() && ExistsAs(socket, S_IFSOCK);
 }
 
 // An ALSA playback device node, as the kernel makes one for every card.
@@ -44,7 +41,7 @@ bool AlsaCardPresent() {
     bool found = false;
     while (const dirent* entry = ::readdir(folder)) {
         const std::string_view name(entry->d_name);
-        found = found || (name.starts_with("pcmC") && name.ends_with("p"));
+        found = found || IsAlsaPlaybackNode(name);
     }
     ::closedir(folder);
     return found;
