@@ -22,6 +22,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -31,6 +32,7 @@
 #include <span>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "platform/shared/sound_voice.h"
 #include "platform/shared/sound_wave.h"
@@ -210,6 +212,7 @@ private:
     bool OpenDevice();
     void CloseDevice();
     bool DeviceLost();
+    bool DevicesChanged() const;
     bool RetryWaiting() const { return lastFailure_ && Clock::now() - *lastFailure_ < kRetryAfterFailure; }
     bool MayTry();
 
@@ -221,7 +224,24 @@ private:
     DeviceWatch watch_;
     std::uint64_t callbacksSeen_ = 0;
     Clock::time_point callbacksChangedAt_{};
+    // The playback devices SDL listed when the device was opened, and
+    // until when, after SDL's news of a device, a change of them has the
+    // device opened again.
+    std::vector<std::string> openedAmong_;
+    Clock::time_point followDevicesUntil_{};
 };
+
+// The playback devices SDL lists, by name, sorted.
+std::vector<std::string> PlaybackDevices() {
+    std::vector<std::string> names;
+    const int count = SDL_GetNumAudioDevices(0);
+    for (int i = 0; i < count; ++i) {
+        const char* name = SDL_GetAudioDeviceName(i, 0);
+        names.emplace_back(name != nullptr ? name : "");
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 void SoundThread::Run() {
     {
@@ -317,6 +337,8 @@ void SoundThread::OnDeviceEvent() {
     if (s_.device != 0 && DeviceLost()) {
         CloseDevice();
     }
+    // The list may change a moment after the news of it.
+    followDevicesUntil_ = Clock::now() + DeviceWatch::kHopeFor;
     // A device came or went: the next call need not sit out the wait after
     // a failed open.
     if (s_.device == 0) {
@@ -349,6 +371,9 @@ bool SoundThread::EnsureDevice() {
         CloseDevice();
         lastFailure_ = Clock::now();
         watch_.Hope();
+    }
+    if (s_.device != 0 && Clock::now() < followDevicesUntil_ && DevicesChanged()) {
+        CloseDevice();
     }
     if (s_.device != 0) {
         return true;
@@ -389,6 +414,7 @@ bool SoundThread::OpenDevice() {
         return false;
     }
     lastFailure_.reset();
+    openedAmong_ = PlaybackDevices();
     s_.bufferFrames.store(granted.samples);
     s_.rate.store(granted.freq);
     callbacksSeen_ = s_.callbacks.load();
@@ -398,6 +424,15 @@ bool SoundThread::OpenDevice() {
 }
 
 void SoundThread::CloseDevice() { CloseDeviceOf(s_); }
+
+// SDL 3 (under sdl2-compat) binds a device opened as the default to the
+// device that was the default then, and names it only "System default".
+// Opened on a session manager's stand-in sink while a server was still
+// coming up, it could stay there after the real sink came, its callback
+// running with no one to hear. After news of a device, a list of devices
+// other than the one it was opened among has it opened again, on the
+// default of now.
+bool SoundThread::DevicesChanged() const { return PlaybackDevices() != openedAmong_; }
 
 bool SoundThread::DeviceLost() {
     if (SDL_GetAudioDeviceStatus(s_.device) == SDL_AUDIO_STOPPED) {
