@@ -9,8 +9,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 #endif
 
 namespace kvelt::sdl {
@@ -21,6 +23,7 @@ DeviceWatch::DeviceWatch() = default;
 DeviceWatch::~DeviceWatch() = default;
 bool DeviceWatch::Appeared() { return false; }
 bool DeviceWatch::Watch(const std::string&, Folder) { return false; }
+void DeviceWatch::WatchAbove(std::string) {}
 bool DeviceWatch::Interesting(Folder, const std::string&) const { return false; }
 
 #else
@@ -52,7 +55,6 @@ DeviceWatch::DeviceWatch() {
             Watch(pipewireFolder_, Folder::PipeWire);
         }
     }
-    Watch("/dev", Folder::Dev);
     Watch("/dev/snd", Folder::Snd);
 }
 
@@ -70,8 +72,6 @@ bool DeviceWatch::Interesting(Folder folder, const std::string& name) const {
             return name == pipewireName_;
         case Folder::Pulse:
             return name == "native";
-        case Folder::Dev:
-            return false;
         case Folder::Snd:
             return IsAlsaPlaybackNode(name);
     }
@@ -81,6 +81,13 @@ bool DeviceWatch::Interesting(Folder folder, const std::string& name) const {
 bool DeviceWatch::Watch(const std::string& path, Folder folder) {
     const int watch = inotify_add_watch(fd_, path.c_str(), kMade | IN_ONLYDIR);
     if (watch < 0) {
+        // Not there yet: a runtime folder that login makes after the game
+        // started, /dev/snd before a card's first node. The nearest folder
+        // above it that is there tells when it comes.
+        if (errno == ENOENT) {
+            missing_.emplace_back(path, folder);
+            WatchAbove(path);
+        }
         return false;
     }
     folders_[watch] = folder;
@@ -94,11 +101,28 @@ bool DeviceWatch::Watch(const std::string& path, Folder folder) {
     return there;
 }
 
+void DeviceWatch::WatchAbove(std::string path) {
+    while (path.size() > 1) {
+        const std::size_t slash = path.rfind('/');
+        if (slash == std::string::npos) {
+            return;
+        }
+        path.resize(std::max<std::size_t>(slash, 1));
+        // A folder also watched for its own sake keeps its wd and its role.
+        const int watch = inotify_add_watch(fd_, path.c_str(), kMade | IN_ONLYDIR);
+        if (watch >= 0) {
+            above_.insert(watch);
+            return;
+        }
+    }
+}
+
 bool DeviceWatch::Appeared() {
     if (fd_ < 0) {
         return false;
     }
     bool appeared = false;
+    bool lookAgain = false;
     alignas(inotify_event) char buffer[4096];
     for (;;) {
         const ssize_t got = ::read(fd_, buffer, sizeof buffer);
@@ -110,22 +134,22 @@ bool DeviceWatch::Appeared() {
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             if (event->mask & IN_Q_OVERFLOW) {
                 appeared = true;
+                lookAgain = true;
                 continue;
             }
+            lookAgain = lookAgain || above_.contains(event->wd);
             const auto folder = folders_.find(event->wd);
-            if (folder == folders_.end() || event->len == 0) {
-                continue;
+            if (folder != folders_.end() && event->len != 0) {
+                appeared = appeared || Interesting(folder->second, event->name);
             }
-            const std::string name(event->name);
-            // A folder of sockets or device nodes that has just come is
-            // watched too; what it held before the watch counts as come.
-            if (folder->second == Folder::Runtime && name == "pulse") {
-                appeared = Watch(runtime_ + "/pulse", Folder::Pulse) || appeared;
-            } else if (folder->second == Folder::Dev && name == "snd") {
-                appeared = Watch("/dev/snd", Folder::Snd) || appeared;
-            } else {
-                appeared = appeared || Interesting(folder->second, name);
-            }
+        }
+    }
+    // Something came on the way to a folder that was missing: it is
+    // watched now if it is there, and what it holds already counts as come.
+    if (lookAgain && !missing_.empty()) {
+        const auto missing = std::exchange(missing_, {});
+        for (const auto& [path, folder] : missing) {
+            appeared = Watch(path, folder) || appeared;
         }
     }
     return appeared;

@@ -11,7 +11,10 @@
 
 #include <chrono>
 #include <map>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kvelt::sdl {
 
@@ -43,10 +46,12 @@ public:
     }
 
 private:
-    enum class Folder { Runtime, Pulse, Dev, Snd, PipeWire };
+    enum class Folder { Runtime, Pulse, Snd, PipeWire };
     // Watches `path`; returns whether something it would report is there
-    // already (made before the watch was set).
+    // already (made before the watch was set). A folder not there yet is
+    // watched once it comes.
     bool Watch(const std::string& path, Folder folder);
+    void WatchAbove(std::string path);
     bool Interesting(Folder folder, const std::string& name) const;
 
     int fd_ = -1;
@@ -54,6 +59,8 @@ private:
     std::string pipewireFolder_;  // where the PipeWire socket lies, and its name there
     std::string pipewireName_;
     std::map<int, Folder> folders_;
+    std::set<int> above_;  // folders on the way to a missing one
+    std::vector<std::pair<std::string, Folder>> missing_;
     std::chrono::steady_clock::time_point hopeUntil_{};
 };
 

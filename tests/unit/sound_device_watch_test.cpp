@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -57,34 +58,44 @@ private:
 struct Case {
     const char* what;
     const char* remote;   // PIPEWIRE_REMOTE: null for unset; "@" stands for the other folder
-    const char* created;  // where the socket is made: "runtime/NAME" or "other/NAME"
+    const char* runtime;  // the runtime folder, made before the watch unless under "later/"
+    const char* created;  // where the socket is made, with any folders on its way
     bool noticed;
 };
 
-TEST(DeviceWatch, NoticesTheSocketWhereThePipeWireServerListens) {
+TEST(DeviceWatch, NoticesASoundServersSocketWhereverItIsMade) {
     const Case cases[] = {
-        {"the default socket in the runtime folder", nullptr, "runtime/pipewire-0", true},
-        {"a named socket in the runtime folder", "pipewire-test", "runtime/pipewire-test", true},
-        {"a socket of another name", "pipewire-test", "runtime/pipewire-0", false},
-        {"a socket at a path of its own", "@/server", "other/server", true},
-        {"the default name beside a path of its own", "@/server", "runtime/pipewire-0", false},
+        {"the default socket in the runtime folder", nullptr, "runtime", "runtime/pipewire-0", true},
+        {"a named socket in the runtime folder", "pipewire-test", "runtime", "runtime/pipewire-test", true},
+        {"a socket of another name", "pipewire-test", "runtime", "runtime/pipewire-0", false},
+        {"a socket at a path of its own", "@/server", "runtime", "other/server", true},
+        {"the default name beside a path of its own", "@/server", "runtime", "runtime/pipewire-0", false},
+        {"PulseAudio's socket in a folder made later", nullptr, "runtime", "runtime/pulse/native", true},
+        {"a runtime folder made after the watch", nullptr, "later/run/user", "later/run/user/pipewire-0", true},
+        {"PulseAudio in a runtime folder made after the watch", nullptr, "later/run/user",
+         "later/run/user/pulse/native", true},
+        {"a socket at a path whose folder is made later", "@/later/server", "runtime", "other/later/server", true},
+        {"something else in a runtime folder made later", nullptr, "later/run/user", "later/run/user/bus", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path base = fs::temp_directory_path() / ("kvelt-watch-" + std::to_string(::getpid()));
         fs::remove_all(base);
-        fs::create_directories(base / "runtime");
+        if (!std::string_view(c.runtime).starts_with("later/")) {
+            fs::create_directories(base / c.runtime);
+        }
         fs::create_directories(base / "other");
         std::optional<std::string> remote;
         if (c.remote != nullptr) {
             remote = c.remote[0] == '@' ? (base / "other").string() + (c.remote + 1) : c.remote;
         }
-        const ScopedEnv runtime("XDG_RUNTIME_DIR", (base / "runtime").string());
+        const ScopedEnv runtime("XDG_RUNTIME_DIR", (base / c.runtime).string());
         const ScopedEnv pipewire("PIPEWIRE_REMOTE", remote);
 
         kvelt::sdl::DeviceWatch watch;
         ASSERT_TRUE(watch.Watching());
         EXPECT_FALSE(watch.Appeared()) << "nothing has come yet";
+        fs::create_directories((base / c.created).parent_path());
         MakeSocket(base / c.created);
         EXPECT_EQ(watch.Appeared(), c.noticed) << "after " << c.created << " appeared";
         fs::remove_all(base);
