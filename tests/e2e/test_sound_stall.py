@@ -20,6 +20,18 @@ from test_sound_thread import copy_in, launch
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MOUNT_TIMEOUT = 10.0
+# Printed where the machine gives no FUSE mount; CTest counts the test as
+# skipped on it (tests/e2e/CMakeLists.txt).
+NO_FUSE = "no FUSE mount in this environment"
+
+
+def require_fuse():
+    """Skips where the kernel's FUSE device cannot be had, as in many
+    containers: the environment, not the game, is then what fails."""
+    try:
+        os.close(os.open("/dev/fuse", os.O_RDWR))
+    except OSError as refused:
+        raise unittest.SkipTest(f"{NO_FUSE}: /dev/fuse: {refused.strerror}")
 
 
 def fuse_python():
@@ -48,6 +60,7 @@ class HungMount(kvelt.GameTestCase):
     def setUp(self):
         super().setUp()
         processes.require_tools("fusermount3")
+        require_fuse()
         scratch = tempfile.TemporaryDirectory(prefix="kvelt-stall-")
         self.addCleanup(scratch.cleanup)
         self.scratch = scratch.name
