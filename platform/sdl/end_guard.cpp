@@ -62,7 +62,6 @@ char Await(int limitMs) {
 
 void Watch(std::string stuck) {
     constexpr int kStartUpMs = static_cast<int>(std::chrono::milliseconds(kStartUpLimit).count());
-    constexpr int kEndMs = static_cast<int>(std::chrono::milliseconds(kEndLimit).count());
     bool startedUp = false;
     for (;;) {
         const char byte = Await(startedUp ? -1 : kStartUpMs);
@@ -75,10 +74,14 @@ void Watch(std::string stuck) {
             [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
             ::_exit(1);
         }
-        // A signal: the loop has a second to end the game. The first
+        // A signal: the loop has kEndLimit from it to end the game, and a
+        // later signal neither shortens nor lengthens that. The first
         // signal's number decides how the process ends otherwise.
-        int signal = caught.load();
-        while (Await(kEndMs) == kStartedUp) {
+        const int signal = caught.load();
+        const auto endBy = std::chrono::steady_clock::now() + kEndLimit;
+        for (auto left = kEndLimit; left > std::chrono::milliseconds::zero();
+             left = std::chrono::ceil<std::chrono::milliseconds>(endBy - std::chrono::steady_clock::now())) {
+            Await(static_cast<int>(left.count()));
         }
         ::signal(signal, SIG_DFL);
         sigset_t only;

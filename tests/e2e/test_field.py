@@ -118,12 +118,18 @@ class StartingAndEnding(kvelt.GameTestCase):
         print(f"\nno display: exit code {code} after {took * 1000:.0f} ms: {lines[0]}")
 
     def test_ends_cleanly(self):
-        for how in ("SIGTERM", "window closed"):
+        # A second signal while the first one's end is under way (a service
+        # manager's stop and a user's kill) changes nothing.
+        for how in ("SIGTERM", "two SIGTERMs 1 ms apart", "window closed"):
             with self.subTest(how=how):
                 game = self.start_game()
                 game.wait_window()
                 asked = time.monotonic()
                 if how == "SIGTERM":
+                    game.process.send_signal(signal.SIGTERM)
+                elif how.startswith("two"):
+                    game.process.send_signal(signal.SIGTERM)
+                    time.sleep(0.001)
                     game.process.send_signal(signal.SIGTERM)
                 else:
                     self.server.close_window(game.window)
