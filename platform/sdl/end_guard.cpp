@@ -2,7 +2,11 @@
 // A watchdog thread on a self-pipe: the signal handler only writes to the
 // pipe and sets a flag, which are safe in a handler; the thread keeps the
 // time limits, since the thread that would keep them may be the one stuck.
+// During a long start-up a second thread asks the display, on a connection
+// of its own, whether it still answers, and says so on the same pipe.
 #include "platform/sdl/end_guard.h"
+
+#include "platform/sdl/display_probe.h"
 
 #if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
 #include <fcntl.h>
@@ -11,9 +15,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
-#include <system_error>
 #include <cerrno>
+#include <system_error>
 #include <thread>
 #endif
 
@@ -33,6 +38,12 @@ std::atomic<int> caught{0};
 int pipeIn = -1;
 int pipeOut = -1;
 constexpr char kStartedUp = 's';
+constexpr char kAnswered = 'a';
+// A start-up still under way this long asks the display whether it
+// answers, and asks again this long after each answer.
+constexpr std::chrono::seconds kProbeAfter{2};
+constexpr std::chrono::seconds kProbeEvery{1};
+std::atomic<bool> probesOver{false};
 
 void OnSignal(int signal) {
     int none = 0;
@@ -60,16 +71,57 @@ char Await(int limitMs) {
     }
 }
 
-void Watch(std::string stuck) {
-    constexpr int kStartUpMs = static_cast<int>(std::chrono::milliseconds(kStartUpLimit).count());
+// Until start-up is over: each answer of the display goes down the pipe.
+void Probe(const DisplayProbe& probe) {
+    while (!probesOver.load()) {
+        if (probe.Answers() && !probesOver.load()) {
+            [[maybe_unused]] const ssize_t written = ::write(pipeIn, &kAnswered, 1);
+        }
+        std::this_thread::sleep_for(kProbeEvery);
+    }
+}
+
+int MillisecondsUntil(std::chrono::steady_clock::time_point when) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+}
+
+void Watch(std::string stuck, DisplayProbe probe) {
+    using Clock = std::chrono::steady_clock;
     bool startedUp = false;
+    // The start-up limit runs from the display's latest answer: a display
+    // over a slow link takes long to start on, a silent one never answers.
+    Clock::time_point heard = Clock::now();
+    const Clock::time_point probeFrom = heard + kProbeAfter;
+    bool probing = probe.Empty();
     for (;;) {
-        const char byte = Await(startedUp ? -1 : kStartUpMs);
+        int limitMs = -1;
+        if (!startedUp) {
+            limitMs = MillisecondsUntil(probing ? heard + kStartUpLimit : std::min(heard + kStartUpLimit, probeFrom));
+        }
+        const char byte = Await(limitMs);
         if (byte == kStartedUp) {
             startedUp = true;
+            probesOver.store(true);
+            continue;
+        }
+        if (byte == kAnswered) {
+            heard = Clock::now();
             continue;
         }
         if (byte == 0) {
+            if (!probing && Clock::now() >= probeFrom) {
+                probing = true;
+                try {
+                    std::thread(Probe, probe).detach();
+                } catch (const std::system_error&) {
+                    // No probe: the limit then runs from the start.
+                }
+                continue;
+            }
+            if (startedUp || Clock::now() < heard + kStartUpLimit) {
+                continue;
+            }
             const std::string line = "kvelt: " + stuck + "\n";
             [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
             ::_exit(1);
@@ -112,7 +164,7 @@ void StartGuard(const std::string& stuck) {
     pthread_sigmask(SIG_BLOCK, &ending, &before);
     bool watching = true;
     try {
-        std::thread(Watch, stuck).detach();
+        std::thread(Watch, stuck, DisplayProbe::FromEnvironment()).detach();
     } catch (const std::system_error&) {
         // No watchdog: SDL's own handlers then turn the signals into a
         // quit, as far as the loop can take it.

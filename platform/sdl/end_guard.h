@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Keeps the game stoppable whatever its display server does. SIGINT and
 // SIGTERM ask the loop to end, as a closed window does; a loop that cannot
-// answer within a second, being stuck in a call to a display server that
+// answer within kEndLimit, being stuck in a call to a display server that
 // was stopped or never replies, is ended by the signal itself. And a
-// start-up that has not shown its first frame within kStartUpLimit ends
-// with one line naming the display. Called by the runtime: StartGuard
+// start-up that has not shown its first frame while the display has said
+// nothing for kStartUpLimit (display_probe.h asks it) ends with one line
+// naming the display; a display that answers slowly is waited for. Called by the runtime: StartGuard
 // before SDL starts, StartedUp after the first frame, EndRequested on
 // every turn of the loop. On Windows, where the console's Ctrl+C reaches
 // SDL's own handler, and in the browser, which has no signals, the guard

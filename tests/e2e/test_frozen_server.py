@@ -3,7 +3,7 @@
 before or during the game, and a Wayland socket that accepts and never
 says a word. SIGTERM and SIGINT still end the game within a second, and a
 start-up that gets no answer ends by itself with one line naming the
-display."""
+display; a display that answers, however slowly, is waited for."""
 
 import os
 import signal
@@ -14,6 +14,7 @@ import unittest
 
 import kvelt
 import xserver
+from slow_link import SlowLink
 
 # The game's own limits, with room for a loaded machine.
 END_WITHIN = 1.0
@@ -113,6 +114,25 @@ class StartUpWithoutAnAnswer(FrozenServerCase):
                 named = server.display if server is not None else env["WAYLAND_DISPLAY"]
                 self.assertTrue(lines[0].startswith("kvelt: ") and f"'{named}'" in lines[0],
                                 f"the line names the program and the display: {lines[0]!r}")
+
+
+class StartUpOverASlowLink(unittest.TestCase):
+    # Each way, as to a display on another continent: start-up then takes
+    # well over the limit, all of it spent on answers that do come.
+    ONE_WAY = 0.08
+
+    def test_a_display_that_answers_slowly_is_waited_for(self):
+        server = xserver.XServer(320, 240)
+        self.addCleanup(server.stop)
+        link = SlowLink(server.display, self.ONE_WAY)
+        self.addCleanup(link.close)
+        game = kvelt.Game(server, env={"DISPLAY": link.display})
+        self.addCleanup(game.stop)
+        game.wait_window(timeout=6 * START_UP_LIMIT)
+        took = time.monotonic() - game.started
+        print(f"\n{self.ONE_WAY * 1000:.0f} ms each way: window up after {took:.1f} s")
+        self.assertIsNone(game.process.poll(), f"kvelt runs: {game.stderr()!r}")
+        self.assertEqual(game.stderr(), "", "nothing on stderr")
 
 
 if __name__ == "__main__":
