@@ -73,6 +73,8 @@ bool Input::OnEvent(const Form& form, const SDL_Event& event) {
 
 void Input::BeforeTicks() {}
 
+void Input::CatchUpWithTheLayout() { keyboard_->CatchUp(); }
+
 std::int16_t Input::KeyState(std::int32_t virtualKey) const { return keyboard_->KeyState(virtualKey); }
 
 }  // namespace kvelt::sdl

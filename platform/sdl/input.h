@@ -38,6 +38,11 @@ public:
     // needs nothing here: SDL's key state is as of the latest event pump.
     void BeforeTicks();
 
+    // Called by the loop after the sound thread has started SDL's audio,
+    // when window-system events may have been off for a moment: the
+    // keyboard's layout group is read again.
+    void CatchUpWithTheLayout();
+
     // Services::GetAsyncKeyState: bit 15 set while any device holds the key.
     std::int16_t KeyState(std::int32_t virtualKey) const;
 

@@ -26,6 +26,9 @@ public:
     // letters to their new keys.
     void OnEvent(const SDL_Event& event);
 
+    // Called by the loop after window-system events may have been missed.
+    void CatchUp() { groups_.CatchUp(); }
+
     // Bit 15 set while the key is held as of the latest event pump, which
     // the loop runs whenever the display has sent something and at least
     // every 100 ms, before the pass's due ticks; no memory of presses in

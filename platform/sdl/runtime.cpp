@@ -228,6 +228,12 @@ void Runtime::HandleEvents(Form& form, bool pump) {
     if (pump) {
         SDL_PumpEvents();
         lastPump_ = Now();
+        // After the pump, so that what came while the events were off has
+        // gone through SDL, and a later switch comes as an event again.
+        if (const std::uint32_t starts = voice_ ? voice_->AudioStarts() : 0; starts != audioStartsSeen_) {
+            audioStartsSeen_ = starts;
+            input_->CatchUpWithTheLayout();
+        }
     }
     // Taking events without pumping: SDL_PollEvent would read the socket
     // again for each one.

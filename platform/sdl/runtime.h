@@ -91,6 +91,7 @@ private:
     FrameGrid frames_;
     Nanos lastPresent_{};
     Nanos lastPump_{};
+    std::uint32_t audioStartsSeen_ = 0;
     LoopObserver unwatched_;
     LoopObserver* observer_ = &unwatched_;
 };

@@ -137,6 +137,7 @@ struct AudioVoice::Shared {
     std::atomic<std::uint64_t> callbacks{0};
     std::atomic<int> bufferFrames{0};
     std::atomic<int> rate{0};
+    std::atomic<std::uint32_t> audioStarts{0};
 
     std::mutex doneLock;
     std::condition_variable doneWake;
@@ -391,6 +392,7 @@ bool SoundThread::EnsureDevice() {
         const Uint8 systemEvents = SDL_EventState(SDL_SYSWMEVENT, SDL_QUERY);
         s_.audioUp = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
         SDL_EventState(SDL_SYSWMEVENT, systemEvents);
+        s_.audioStarts.fetch_add(1, std::memory_order_release);
         if (!s_.audioUp) {
             lastFailure_ = Clock::now();
             return false;
@@ -532,6 +534,10 @@ void AudioVoice::OnDeviceEvent() {
         shared_->deviceEvent = true;
     }
     shared_->wake.notify_one();
+}
+
+std::uint32_t AudioVoice::AudioStarts() const {
+    return shared_ ? shared_->audioStarts.load(std::memory_order_acquire) : 0;
 }
 
 int AudioVoice::BufferFrames() const { return shared_ ? shared_->bufferFrames.load() : 0; }

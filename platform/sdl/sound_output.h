@@ -63,6 +63,12 @@ public:
     // the thread's last calls. Later calls return the first one's answer.
     bool Stop();
 
+    // How many times the sound thread has started SDL's audio. Under
+    // sdl2-compat each start turns window-system events off until the
+    // thread puts them back, so the loop reads again what they would have
+    // said.
+    std::uint32_t AudioStarts() const;
+
     struct Shared;
 
 private:

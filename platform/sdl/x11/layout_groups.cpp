@@ -37,6 +37,10 @@ LayoutGroups::LayoutGroups(SDL_Window* window) {
     display_ = native.x11Display;
     window_ = native.x11Window;
     xkbEventType_ = eventBase;
+    XkbStateRec state{};
+    if (XkbGetState(display_, XkbUseCoreKbd, &state) == Success) {
+        group_ = state.group;
+    }
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
@@ -52,6 +56,20 @@ void LayoutGroups::OnSystemEvent(const SDL_Event& event) {
     if (xkb.any.xkb_type != XkbStateNotify || (xkb.state.changed & XkbGroupStateMask) == 0) {
         return;
     }
+    group_ = xkb.state.group;
+    Announce();
+}
+
+void LayoutGroups::CatchUp() {
+    XkbStateRec state{};
+    if (xkbEventType_ < 0 || XkbGetState(display_, XkbUseCoreKbd, &state) != Success || state.group == group_) {
+        return;
+    }
+    group_ = state.group;
+    Announce();
+}
+
+void LayoutGroups::Announce() {
     // SDL reads the key map, for the group in effect then, when it sees
     // that the mapping changed. A notice sent to our own window reaches
     // only this program; SDL takes it for the server's, which carries no
@@ -74,6 +92,8 @@ void LayoutGroups::OnSystemEvent(const SDL_Event& event) {
 LayoutGroups::LayoutGroups(SDL_Window*) {}
 
 void LayoutGroups::OnSystemEvent(const SDL_Event&) {}
+
+void LayoutGroups::CatchUp() {}
 
 #endif
 

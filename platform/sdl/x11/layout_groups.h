@@ -22,11 +22,22 @@ public:
     // Called by the loop for every SDL_SYSWMEVENT.
     void OnSystemEvent(const SDL_Event& event);
 
+    // Called by the loop after window-system events may have been off for
+    // a moment (sdl2-compat turns them off whenever a subsystem starts, and
+    // the sound thread starts SDL's audio while the loop pumps): a switch
+    // made then reached no one, so the group is read once and a change
+    // passed on as a switch.
+    void CatchUp();
+
 private:
     _XDisplay* display_ = nullptr;
     unsigned long window_ = 0;
     // The event type of XKB's events on this display; none while negative.
     int xkbEventType_ = -1;
+    // The group SDL was last told of.
+    int group_ = 0;
+
+    void Announce();
 };
 
 }  // namespace kvelt::sdl
