@@ -72,7 +72,22 @@ void Picture::Line(const CanvasLine& line, const PixelScale& scale, const PixelR
     const int y1 = PixelFloor(scale.ToPixels(line.y2));
     const int steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
     const int thickness = scale.PenWidth();
-    for (int i = 0; i < steps; ++i) {
+    // Along the longer axis the pen moves one pixel a step, so the steps
+    // that can reach the clip are known before any is taken: a frame
+    // repaints a few small areas, each crossed by at most a short stretch
+    // of lines that run the screen's width.
+    const PixelRect reach = Intersect(clip, area_);
+    if (reach.Empty()) {
+        return;
+    }
+    const bool alongX = std::abs(x1 - x0) >= std::abs(y1 - y0);
+    const int from = alongX ? x0 : y0;
+    const int direction = (alongX ? x1 - x0 : y1 - y0) < 0 ? -1 : 1;
+    const int lowest = (alongX ? reach.x : reach.y) - thickness + 1;
+    const int highest = (alongX ? reach.x + reach.w : reach.y + reach.h) - 1;
+    const int first = std::max(0, direction > 0 ? lowest - from : from - highest);
+    const int last = std::min(steps - 1, direction > 0 ? highest - from : from - lowest);
+    for (int i = first; i <= last; ++i) {
         const int x = x0 + PixelRound(double(x1 - x0) * i / steps);
         const int y = y0 + PixelRound(double(y1 - y0) * i / steps);
         Fill({x, y, thickness, thickness}, clip, line.colour);

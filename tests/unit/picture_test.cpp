@@ -82,5 +82,43 @@ TEST(Picture, DrawsALineAtTheDpiAndClipsIt) {
     }
 }
 
+TEST(Picture, PaintsALineInPiecesAsItPaintsItWhole) {
+    // A frame repaints small areas of lines that cross the screen: every
+    // slope and direction, with pens of one to three pixels, painted pixel
+    // by pixel must give the pixels the line painted at once gives.
+    const PixelRect whole{0, 0, Frame::kWidth, Frame::kHeight};
+    struct Case {
+        CanvasLine line;
+        double zoom;
+    };
+    // At 192 dpi and a zoom of 1 a pixel is 7.5 twips; the frame is 75 by 60.
+    const Case cases[] = {
+        {{0, 15, 150, 15, {1, 2, 3}}, 1},    {{60, 45, -30, 45, {1, 2, 3}}, 1},   // across, both ways
+        {{30, 0, 30, 120, {1, 2, 3}}, 1},    {{45, 45, 45, -15, {1, 2, 3}}, 1},   // down and up
+        {{0, 0, 150, 60, {1, 2, 3}}, 1},     {{60, 7.5, 0, 37.5, {1, 2, 3}}, 1},  // shallow
+        {{15, 0, 60, 120, {1, 2, 3}}, 1},    {{60, 45, 15, 0, {1, 2, 3}}, 1},     // steep
+        {{0, 0, 45, 45, {1, 2, 3}}, 1},      {{45, 45, 0, 0, {1, 2, 3}}, 1},      // diagonal
+        {{7.5, 15, 30, 15, {1, 2, 3}}, 2},   {{30, 7.5, 7.5, 7.5, {1, 2, 3}}, 2}, // thick pens
+        {{15, 22.5, 15, 3.75, {1, 2, 3}}, 3}, {{7.5, 3.75, 22.5, 26.25, {1, 2, 3}}, 3},
+        {{-60, 75, 120, -15, {1, 2, 3}}, 2},  // from outside the frame to outside it
+    };
+    for (const Case& c : cases) {
+        const PixelScale scale(c.zoom, 192);
+        Frame once;
+        Picture all = once.View(whole);
+        all.Line(c.line, scale, whole);
+        Frame pieces;
+        for (int y = 0; y < Frame::kHeight; ++y) {
+            for (int x = 0; x < Frame::kWidth; ++x) {
+                const PixelRect piece{x, y, 1, 1};
+                Picture view = pieces.View(piece);
+                view.Line(c.line, scale, piece);
+            }
+        }
+        EXPECT_EQ(pieces.pixels, once.pixels) << c.line.x1 << "," << c.line.y1 << " to " << c.line.x2 << ","
+                                              << c.line.y2 << " at zoom " << c.zoom;
+    }
+}
+
 }  // namespace
 }  // namespace kvelt::sdl
