@@ -28,6 +28,10 @@ namespace {
 // sent nothing: a signal caught on another thread reaches its queue only
 // when it pumps.
 constexpr Nanos kPumpAtLeastEvery = std::chrono::milliseconds(100);
+// Within this much of that, a pump goes with a wake that comes anyway (the
+// bats' 20 ms ticks at least, while the game plays) rather than having one
+// of its own.
+constexpr Nanos kPumpWithAnotherWake = std::chrono::milliseconds(25);
 
 Nanos CounterToNanos(Uint64 count) {
     static const Uint64 frequency = SDL_GetPerformanceFrequency();
@@ -220,7 +224,7 @@ void Runtime::ShowFirstFrame(Form& form) {
 bool Runtime::WaitUntil(std::optional<Nanos> wake) {
     const Nanos pumpDue = lastPump_ + kPumpAtLeastEvery;
     const bool input = wait_->Wait((wake ? std::min(*wake, pumpDue) : pumpDue) - Now());
-    return input || Now() >= pumpDue;
+    return input || Now() >= pumpDue - kPumpWithAnotherWake;
 }
 
 void Runtime::HandleEvents(Form& form, bool pump) {
