@@ -5,7 +5,10 @@
 // beside it. A full-screen window with the two field lines, a 13x13 circle
 // stepped by a timer, a bat moved by Up and Down on a 20 ms key timer, frames
 // of dirty rectangles at most 60 a second, and a 256-frame audio device that
-// plays silence. Escape ends it.
+// plays silence. A click where the game has its interval slider sets the
+// ball's interval as the game's does, and restarts its countdown from the
+// click, so that the ball's and the bat's ticks fall as far apart as in the
+// game. Escape ends it.
 //
 //   kvelt_floor [INTERVAL_MS]     (1..100, 40 when left out)
 //
@@ -15,6 +18,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +40,13 @@ constexpr Uint64 kKeyMs = 20;
 constexpr Uint32 kBlack = 0x000000;
 constexpr Uint32 kGrey = 0xC0C0C0;
 constexpr Uint32 kWhite = 0xFFFFFF;
+// Where the game's interval slider lies: 1800 by 300 twips, 90 in from the
+// left and 105 down; the middle of its thumb, 10 pixels wide, goes from one
+// end of the track to the other less the thumb's width.
+constexpr int kSliderLeft = static_cast<int>(90 / kTwips) + 10 / 2 + 1;
+constexpr int kSliderRight = static_cast<int>(90 / kTwips) + static_cast<int>(1800 / kTwips) - 2 - 10 / 2;
+constexpr int kSliderTop = static_cast<int>(105 / kTwips);
+constexpr int kSliderBottom = kSliderTop + static_cast<int>(300 / kTwips);
 
 struct World {
     double width = 0;  // twips
@@ -128,6 +139,12 @@ SDL_AudioDeviceID OpenAudio() {
     return device;
 }
 
+// The interval a click at x sets, as the game's slider sets it (1..100 ms).
+int IntervalAt(int x) {
+    const double along = std::clamp(double(x - kSliderLeft) / (kSliderRight - kSliderLeft), 0.0, 1.0);
+    return 1 + static_cast<int>(std::lround(along * 99));
+}
+
 bool Same(const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
 
 // What the screen shows, and the frame that brings it up to date: the ball
@@ -163,7 +180,7 @@ struct Shown {
 // Runs until Escape or the window is closed.
 void Run(SDL_Window* window, World& w, double intervalMs) {
     const Clock clock;
-    const Uint64 interval = clock.FromMs(intervalMs);
+    Uint64 interval = clock.FromMs(intervalMs);
     const Uint64 keyInterval = clock.FromMs(kKeyMs);
     const Uint64 framePeriod = clock.FromMs(1000.0 / 60);
     SDL_Surface* surface = SDL_GetWindowSurface(window);
@@ -194,6 +211,11 @@ void Run(SDL_Window* window, World& w, double intervalMs) {
                     DrawCircle(surface, shown.ball, kWhite);
                     SDL_FillRect(surface, &shown.bat, kWhite);
                     SDL_UpdateWindowSurface(window);
+                }
+                if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT &&
+                    event.button.y >= kSliderTop && event.button.y < kSliderBottom) {
+                    interval = clock.FromMs(IntervalAt(event.button.x));
+                    ballDue = clock.Now() + interval;
                 }
             } while (SDL_PollEvent(&event) != 0);
         }

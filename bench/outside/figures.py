@@ -118,6 +118,7 @@ def key_figures(run):
 def figures(run):
     out = {**ball_figures(run), **key_figures(run)}
     cpu, wall = run["cpu"], run["wall"]
+    out["switches_per_s"] = run["switches"] * 1e9 / wall
     out.update(cpu_program=100 * cpu["program"] / wall, cpu_x=100 * cpu["x"] / wall,
                cpu_total=100 * (cpu["program"] + cpu["x"] + cpu["sound"]) / wall,
                rss_mb=run["memory"].get("VmRSS", 0) / 1024, hwm_mb=run["memory"].get("VmHWM", 0) / 1024)

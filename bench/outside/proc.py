@@ -45,6 +45,22 @@ def cpu_ns(pids):
     return total
 
 
+def switches(pids):
+    """Context switches of every thread of the given processes: each time a
+    thread went to sleep or was put off, so about one a wake-up."""
+    total = 0
+    for pid in pids:
+        try:
+            for task in os.listdir(f"/proc/{pid}/task"):
+                with open(f"/proc/{pid}/task/{task}/status") as f:
+                    for line in f:
+                        if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                            total += int(line.split()[1])
+        except (FileNotFoundError, ProcessLookupError):
+            pass
+    return total
+
+
 def memory_kb(pid):
     fields = {}
     with open(f"/proc/{pid}/status") as f:
