@@ -147,6 +147,13 @@ KVELT_TSAN_PACKAGES=(cmake make gcc libsdl2-dev libpipewire-0.3-dev dpkg-dev)
 # generators, apt-get source's unpacker (dpkg-source) and the archivers for
 # the zip.
 KVELT_WEB_PACKAGES=(emscripten cmake make g++ dpkg-dev zip unzip)
-# What the browser tests need besides: Chromium, driven headless over its
-# DevTools protocol, and ImageMagick to read its screenshots.
-KVELT_WEB_TEST_PACKAGES=(chromium imagemagick)
+# What the browser tests need besides: the three engines (Chromium, driven
+# headless over its DevTools protocol; Firefox ESR over Marionette; WebKitGTK
+# through its WebDriver server and MiniBrowser), ImageMagick to read their
+# screenshots, an X server for Firefox and WebKit with the tools that send
+# real input and read windows, and a private sound server (PipeWire with its
+# session manager and PulseAudio server, on a D-Bus session bus of its own),
+# without which Firefox's audio context never resumes.
+KVELT_WEB_TEST_PACKAGES=(chromium firefox-esr webkit2gtk-driver imagemagick
+    xvfb xdotool x11-apps x11-utils
+    pipewire pipewire-bin pipewire-pulse wireplumber pulseaudio-utils dbus-daemon)

@@ -1,12 +1,12 @@
 # SPDX-License-Identifier: MIT
-# The browser build: kvelt.html (the page's own shell), kvelt.js, kvelt.wasm
+# The browser build: kvelt.html (the page's own shell, index.html in the zip), kvelt.js, kvelt.wasm
 # and kvelt.data, the sound effects preloaded into the page's file system
 # where the runtime's program folder names them.
 add_executable(kvelt main_web.cpp)
 target_link_libraries(kvelt PRIVATE kvelt_game kvelt_web kvelt_warnings)
 set_target_properties(kvelt PROPERTIES SUFFIX ".html" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 add_dependencies(kvelt sound_files)
-set(KVELT_SHELL ${CMAKE_CURRENT_SOURCE_DIR}/web/kvelt.html)
+set(KVELT_SHELL ${CMAKE_CURRENT_SOURCE_DIR}/web/index.html)
 set_property(TARGET kvelt APPEND PROPERTY LINK_DEPENDS ${KVELT_SHELL} ${KVELT_SOUND_FILES}
   ${CMAKE_CURRENT_SOURCE_DIR}/web/library_functions.txt)
 # Every effect on the list, where the runtime's program folder names it.

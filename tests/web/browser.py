@@ -5,6 +5,7 @@ on 127.0.0.1 by Python's own web server.
 Page: one tab, its viewport set through device-metrics emulation, keys and
 the mouse sent as input events, screenshots taken as the compositor shows
 them. Every exception the page throws is kept, for the tests to check.
+webdriver.py gives Firefox and WebKit the same page methods.
 """
 
 import base64
@@ -49,13 +50,16 @@ def free_port():
 
 
 class Server:
-    """python3 -m http.server on a free port of 127.0.0.1, serving `folder`."""
+    """The test's web server (serve.py) on a free port of 127.0.0.1, serving
+    `folder`; `slow` names files answered that many seconds late, `refuse`
+    files answered 403."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, slow=None, refuse=()):
         self.port = free_port()
-        self.process = subprocess.Popen(
-            [sys.executable, "-m", "http.server", "--bind", "127.0.0.1", str(self.port)],
-            cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        args = [sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "serve.py"), str(self.port)]
+        args += [f"--slow={name}={seconds}" for name, seconds in (slow or {}).items()]
+        args += [f"--refuse={name}" for name in refuse]
+        self.process = subprocess.Popen(args, cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         deadline = time.monotonic() + START_TIMEOUT
         while True:
             try:
@@ -86,11 +90,25 @@ class Server:
         self.stop()
 
 
+def shot_from_png(data, taken):
+    """A PNG screenshot as one byte plane per colour."""
+    size = subprocess.run(["identify", "-format", "%w %h", "png:-"], input=data,
+                          capture_output=True, check=True).stdout.split()
+    width, height = int(size[0]), int(size[1])
+    rgb = subprocess.run(["convert", "png:-", "-depth", "8", "rgb:-"], input=data,
+                         capture_output=True, check=True).stdout
+    return screenshot.Shot(width, height, rgb[0::3], rgb[1::3], rgb[2::3], taken)
+
+
 class Browser:
     """One headless Chromium with a fresh profile, ended with its process
-    group so that none of its helper processes outlives the test."""
+    group so that none of its helper processes outlives the test. `page` is
+    its first tab, with a viewport of width x height CSS pixels at the
+    given devicePixelRatio."""
 
-    def __init__(self, width=1280, height=720):
+    name = "Chromium"
+
+    def __init__(self, width=1280, height=720, ratio=1, env=None):
         self.profile = tempfile.mkdtemp(prefix="kvelt-chromium-")
         flags = list(CHROMIUM_FLAGS)
         # Chromium's sandbox refuses to run as root; players are not root.
@@ -99,9 +117,11 @@ class Browser:
         flags += [f"--user-data-dir={self.profile}", "--remote-debugging-port=0",
                   f"--window-size={width},{height}", "about:blank"]
         self.process = subprocess.Popen([chromium()] + flags, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL, start_new_session=True)
+                                        stderr=subprocess.DEVNULL, start_new_session=True, env=env)
         try:
             self.port = self._debugging_port()
+            self.page = self.first_tab()
+            self.page.viewport(width, height, ratio)
         except Exception:
             self.stop()
             raise
@@ -128,14 +148,15 @@ class Browser:
                         found.append(int(entry))
         return found
 
-    def page(self):
-        """The first tab."""
+    def first_tab(self):
         with urllib.request.urlopen(f"http://127.0.0.1:{self.port}/json/list", timeout=CALL_TIMEOUT) as answer:
             targets = json.load(answer)
         url = next(t["webSocketDebuggerUrl"] for t in targets if t["type"] == "page")
         return Page(url)
 
     def stop(self):
+        if getattr(self, "page", None):
+            self.page.close()
         if self.process.poll() is None:
             with contextlib.suppress(ProcessLookupError):
                 os.killpg(self.process.pid, 15)
@@ -163,6 +184,8 @@ class Browser:
 class Page:
     """A DevTools session on one tab."""
 
+    engine = "Chromium"
+
     def __init__(self, url):
         self.socket = WebSocket(url, CALL_TIMEOUT)
         self.next_id = 0
@@ -173,7 +196,8 @@ class Page:
         self.call("Runtime.enable")
 
     def close(self):
-        self.socket.close()
+        with contextlib.suppress(OSError):
+            self.socket.close()
 
     def _take(self, message):
         method = message.get("method")
@@ -214,15 +238,18 @@ class Page:
                 raise AssertionError(f"timed out waiting for {expression}")
             time.sleep(interval)
 
-    def open(self, url, width, height, ratio=1, before_load=None):
-        """Loads `url` in a viewport of `width` x `height` CSS pixels at the
-        given devicePixelRatio, with the page focused; `before_load` is
-        script to run in the page before its own."""
+    def viewport(self, width, height, ratio=1):
+        """A viewport of `width` x `height` CSS pixels at the given
+        devicePixelRatio, with the page focused."""
         self.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
                   deviceScaleFactor=ratio, mobile=False)
         # A headless tab has no window to be in front: without this the
         # page never has the focus, and its key events are not delivered.
         self.call("Emulation.setFocusEmulationEnabled", enabled=True)
+
+    def open(self, url, before_load=None):
+        """Loads `url`; `before_load` is script to run in the page before its
+        own."""
         if before_load:
             self.call("Page.addScriptToEvaluateOnNewDocument", source=before_load)
         self.call("Page.navigate", url=url)
@@ -230,13 +257,7 @@ class Page:
     def screenshot(self):
         """What the page shows, as one byte plane per colour."""
         taken = time.monotonic()
-        data = base64.b64decode(self.call("Page.captureScreenshot", format="png")["data"])
-        size = subprocess.run(["identify", "-format", "%w %h", "png:-"], input=data,
-                              capture_output=True, check=True).stdout.split()
-        width, height = int(size[0]), int(size[1])
-        rgb = subprocess.run(["convert", "png:-", "-depth", "8", "rgb:-"], input=data,
-                             capture_output=True, check=True).stdout
-        return screenshot.Shot(width, height, rgb[0::3], rgb[1::3], rgb[2::3], taken)
+        return shot_from_png(base64.b64decode(self.call("Page.captureScreenshot", format="png")["data"]), taken)
 
     def key(self, down, key, code, virtual_key):
         self.call("Input.dispatchKeyEvent", type="keyDown" if down else "keyUp", key=key, code=code,
@@ -250,7 +271,19 @@ class Page:
     def mouse(self, kind, x, y, buttons=0, **extra):
         self.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, buttons=buttons, **extra)
 
-    def click(self, x, y):
+    def mouse_move(self, x, y, held=False):
+        self.mouse("mouseMoved", x, y, buttons=1 if held else 0)
+
+    def mouse_press(self, x, y):
         self.mouse("mouseMoved", x, y)
         self.mouse("mousePressed", x, y, buttons=1, button="left", clickCount=1)
+
+    def mouse_release(self, x, y):
         self.mouse("mouseReleased", x, y, button="left", clickCount=1)
+
+    def click(self, x, y):
+        self.mouse_press(x, y)
+        self.mouse_release(x, y)
+
+    def wheel(self, x, y, delta_y):
+        self.mouse("mouseWheel", x, y, deltaX=0, deltaY=delta_y)

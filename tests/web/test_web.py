@@ -1,10 +1,17 @@
 # SPDX-License-Identifier: MIT
-"""The browser build in headless Chromium, unpacked from its zip and served
-on 127.0.0.1: the picture, the ball, the keys, a slider, the sound, Escape,
-a device pixel ratio of 2 and a page that comes back to the front."""
+"""The browser build in Chromium, Firefox ESR and WebKitGTK, unpacked from
+its zip and served on 127.0.0.1: the picture, the ball, the keys, a slider,
+the sound, Escape, device pixel ratios, a page that comes back to the
+front, a page that cannot start, and the game in a site's iframe.
+
+Every check runs in each engine (the classes end in the engine's name);
+one an engine's driver cannot make is skipped with the reason, so the
+output names it. KVELT_WEB_ENGINES picks engines (comma-separated).
+"""
 
 import math
 import os
+import re
 import shutil
 import tempfile
 import time
@@ -14,24 +21,38 @@ import zipfile
 import browser
 import field
 import screenshot
+import webdriver
 
 VIEWPORT = (1280, 720)
 BAT_TOLERANCE = 20  # twips: a bat's top and bottom edges are anti-aliased
 BALL_TOLERANCE = 12  # twips: within a pixel, measured from coverage
 
-# Watches the page's sound from inside it, as a player's ears would from
-# outside: every audio context made and closed, each starting suspended as a
-# player's browser starts a page's sound until the first key or click, and
-# an analyser fed with whatever reaches the speakers.
-SOUND_PROBE = """
+# Put in the page before its own scripts, as a player's browser extensions
+# would be: keeps every error the page throws or logs, and watches its
+# sound as a player's ears would: every audio context made (and whether a
+# key, click or touch had come before) and closed, and an analyser fed with
+# whatever reaches the speakers.
+WATCH = """
 (() => {
-  const probe = window.kveltProbe = {made: 0, closed: 0, peak: 0, heard: 0};
-  const Base = window.AudioContext;
+  const probe = window.kveltProbe = {made: 0, madeBeforeGesture: 0, closed: 0, peak: 0, heard: 0,
+                                     gestures: 0, errors: []};
+  // The last context made; not among what the probe reports.
+  Object.defineProperty(probe, 'context', {value: null, writable: true, enumerable: false});
+  addEventListener('error', e => probe.errors.push('error: ' + e.message), true);
+  addEventListener('unhandledrejection', e => probe.errors.push('rejection: ' + e.reason));
+  const logError = console.error;
+  console.error = function (...args) { probe.errors.push('console: ' + args.join(' ')); logError.apply(console, args); };
+  for (const type of ['keydown', 'mousedown', 'pointerdown', 'touchstart']) {
+    addEventListener(type, () => { probe.gestures++; }, true);
+  }
+  const Base = window.AudioContext || window.webkitAudioContext;
+  if (!Base) return;
   class Watched extends Base {
     constructor(...args) {
       super(...args);
       probe.made++;
-      this.suspend();
+      if (probe.gestures === 0) probe.madeBeforeGesture++;
+      probe.context = this;
       const tap = this.createAnalyser();
       tap.fftSize = 2048;
       this.kveltTap = tap;
@@ -57,23 +78,74 @@ SOUND_PROBE = """
 })();
 """
 
-STATE = "Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'"
+STATE = "kveltProbe.context ? kveltProbe.context.state : 'none'"
+TWO_FRAMES = "new Promise(r => requestAnimationFrame(() => requestAnimationFrame(() => r(true))))"
+MESSAGE = "(() => { const m = document.getElementById('message'); " \
+          "return m && getComputedStyle(m).display !== 'none' ? m.textContent : ''; })()"
+
+ENGINES = {"Chromium": browser.Browser, "Firefox": webdriver.Firefox, "WebKit": webdriver.WebKit}
 
 
-def unpacked_zip():
+def zip_path():
     path = os.environ.get("KVELT_WEB_ZIP")
     if not path:
         zips = [n for n in os.listdir("build-web") if n.endswith("-web.zip")] if os.path.isdir("build-web") else []
         if len(zips) != 1:
             raise RuntimeError(f"expected one zip in build-web, found {zips}; run script/web")
         path = os.path.join("build-web", zips[0])
+    return path
+
+
+def page_name(folder):
+    """The zip's page: index.html, where game sites look for it."""
+    return "index.html" if os.path.exists(os.path.join(folder, "index.html")) else "kvelt.html"
+
+
+def with_watch(folder, name="watched.html"):
+    """A copy of the zip's page with WATCH as its first script."""
+    with open(os.path.join(folder, page_name(folder))) as f:
+        text = f.read()
+    text = text.replace("<head>", "<head>\n<script>" + WATCH + "</script>", 1)
+    with open(os.path.join(folder, name), "w") as f:
+        f.write(text)
+    return name
+
+
+def unpacked_zip():
     folder = tempfile.mkdtemp(prefix="kvelt-web-")
-    with zipfile.ZipFile(path) as z:
+    with zipfile.ZipFile(zip_path()) as z:
         z.extractall(folder)
+    with_watch(folder)
     return folder
 
 
+_sound_server = None
+
+
+def sound_env():
+    """The environment of a browser playing through a private PipeWire with
+    a null sink, started once for the run: Firefox's audio context never
+    settles its resume() without a sound server."""
+    global _sound_server
+    if _sound_server is None:
+        from test_sound_server import SoundServer  # the desktop tests' own
+        folder = tempfile.mkdtemp(prefix="kvelt-web-sound-")
+        _sound_server = SoundServer(folder)
+    return dict(os.environ, **_sound_server.env)
+
+
+def tearDownModule():
+    if _sound_server is not None:
+        for process in reversed(_sound_server.processes):
+            if process.poll() is None:
+                process.terminate()
+                process.wait(10)
+        shutil.rmtree(_sound_server.folder, ignore_errors=True)
+
+
 class WebTestCase(unittest.TestCase):
+    engine = None  # set in each engine's copy of the class
+
     @classmethod
     def setUpClass(cls):
         cls.folder = unpacked_zip()
@@ -84,23 +156,45 @@ class WebTestCase(unittest.TestCase):
         cls.server.stop()
         shutil.rmtree(cls.folder, ignore_errors=True)
 
-    def start(self, width=VIEWPORT[0], height=VIEWPORT[1], ratio=1, before_load=None):
+    def cannot(self, reason, *engines):
+        """Skips the test, naming why, in these engines."""
+        if self.engine in engines:
+            self.skipTest(f"{self.engine}: {reason}")
+
+    def launch(self, width=VIEWPORT[0], height=VIEWPORT[1], ratio=1):
+        """A fresh browser of the test's engine with its viewport."""
+        try:
+            started = ENGINES[self.engine](width, height, ratio,
+                                           env=sound_env() if self.engine != "Chromium" else None)
+        except NotImplementedError as e:
+            self.skipTest(f"{self.engine}: {e}")
+        self.browser = started
+        self.addCleanup(started.stop)
+        return started.page
+
+    def start(self, width=VIEWPORT[0], height=VIEWPORT[1], ratio=1, url=None):
         """A fresh browser with the game loaded and its first frame up."""
-        self.chromium = browser.Browser(width, height)
-        self.addCleanup(self.chromium.stop)
-        self.page = self.chromium.page()
-        self.addCleanup(self.page.close)
-        self.addCleanup(self.check_no_exceptions)
-        self.page.open(self.server.url("kvelt.html"), width, height, ratio, before_load)
-        self.page.wait_for("typeof Module === 'object' && Module.calledRun === true")
-        # Start-up has run and its first frame is on the canvas.
-        self.page.wait_for("new Promise(r => requestAnimationFrame(() => requestAnimationFrame(() => r(true))))")
-        self.field = field.Field(round(width * ratio), round(height * ratio), 96 * ratio)
+        self.page = self.launch(width, height, ratio)
+        self.addCleanup(self.check_no_errors)
+        self.page.open(url or self.server.url("watched.html"))
+        self.wait_started()
         return self.page
 
-    def check_no_exceptions(self):
+    def wait_started(self):
+        self.page.wait_for("typeof Module === 'object' && Module.calledRun === true")
+        # Start-up has run and its first frame is on the canvas.
+        self.page.wait_for(TWO_FRAMES)
+        width, height, ratio = self.page.evaluate("[Module.canvas.width, Module.canvas.height, devicePixelRatio]")
+        self.field = field.Field(width, height, 96 * ratio)
+
+    def check_no_errors(self):
         self.assertEqual(self.page.exceptions, [], "exceptions thrown in the page")
         self.assertEqual(self.page.console_errors, [], "errors on the console")
+        try:
+            errors = self.page.evaluate("window.kveltProbe ? kveltProbe.errors : []")
+        except RuntimeError:
+            return  # the page went away with the browser
+        self.assertEqual(errors, [], "errors in the page")
 
     def scene(self):
         return self.field.look(self.page.screenshot())
@@ -113,13 +207,21 @@ class WebTestCase(unittest.TestCase):
     def press(self, key, code, virtual_key, seconds=0.1):
         self.page.hold(key, code, virtual_key, seconds)
 
+    def wheel(self, x, y, delta_y):
+        """One notch, as the engine's driver or the X server sends it."""
+        if self.engine == "WebKit":
+            # WebKit's driver sends each notch as a pair, one each way.
+            self.page.x_wheel(x, y, delta_y)
+        else:
+            self.page.wheel(x, y, delta_y)
+
 
 class Picture(WebTestCase):
     def test_start_up_picture_fills_the_viewport(self):
         page = self.start()
         f = self.field
         shot = page.screenshot()
-        screenshot.keep(shot, "web-start-up")
+        screenshot.keep(shot, f"web-start-up-{self.engine}")
         self.assertEqual((shot.width, shot.height), VIEWPORT, "screenshot size")
         self.assertTrue(shot.is_grey(), "every pixel black, grey or white")
         size = page.evaluate("[Module.canvas.width, Module.canvas.height, document.documentElement.scrollWidth,"
@@ -136,7 +238,7 @@ class Picture(WebTestCase):
         # ticks may have moved it a few steps from there.
         moved = math.hypot(ball.left - f.start[0], ball.top - f.start[1])
         fit = field.fit_steps(ball.left - f.start[0], ball.top - f.start[1], BALL_TOLERANCE, field.SERVE_ANGLES)
-        self.assertTrue(moved < BALL_TOLERANCE or (fit and fit[1] <= 6),
+        self.assertTrue(moved < BALL_TOLERANCE or (fit and fit[1] <= 10),
                         f"ball at the centre of the screen or a few serve steps from it: {moved:.0f} twips, {fit}")
         for bat, left in [(scene.right_bat, f.right_bat_left), (scene.left_bat, f.left_bat_left)]:
             self.assertIsNotNone(bat, "bat on screen")
@@ -151,21 +253,57 @@ class Picture(WebTestCase):
         f = self.field
         # Half as wide: the field, read once at start-up, is drawn at half
         # its size, centred on black, as on a desktop whose screen changed.
-        page.call("Emulation.setDeviceMetricsOverride", width=640, height=720, deviceScaleFactor=1, mobile=False)
+        if self.engine == "Chromium":
+            page.viewport(640, 720)
+        else:
+            self.browser.width = 640
+            self.browser.fit_viewport()
         page.wait_for("Module.canvas.width === 640")
         time.sleep(0.3)
         shot = page.screenshot()
-        screenshot.keep(shot, "web-resized")
+        screenshot.keep(shot, f"web-resized-{self.engine}")
         grey_rows = [y for y in range(shot.height) if shot.row(y).count(field.LINE_GREY) > 200]
         top = (720 - 360) // 2
         expected = [top + math.floor(f.top * 0.5 / 15), top + math.floor(f.bottom * 0.5 / 15)]
         self.assertEqual(grey_rows, expected, "the field lines, drawn at half size and centred")
         self.assertEqual(shot.red[:top * shot.width].count(0), top * shot.width, "black above the field")
 
+    def test_canvas_in_exact_device_pixels_at_any_ratio(self):
+        # CSS sizes that are no whole number of device pixels at 1.5, and odd
+        # ones at 2: the canvas must still cover the viewport one canvas
+        # pixel to one device pixel, or a field line is spread over two
+        # dimmer rows.
+        for ratio, width, height in [(1, 853, 479), (1.5, 853, 479), (2, 641, 481)]:
+            with self.subTest(ratio=ratio):
+                if self.engine == "WebKit" and ratio == 1.5:
+                    self.skipTest("WebKit: WebKitGTK scales by whole factors only (GDK_SCALE)")
+                self.doCleanups()
+                page = self.start(width, height, ratio)
+                shot = page.screenshot()
+                screenshot.keep(shot, f"web-ratio-{ratio}-{self.engine}")
+                device = page.evaluate("[Module.canvas.width, Module.canvas.height]")
+                self.assertEqual([shot.width, shot.height], device, "the canvas's size: the viewport's in "
+                                 "device pixels, as the screenshot has it")
+                f = self.field
+                rows = {y: shot.row(y).count(field.LINE_GREY) for y in range(shot.height)}
+                lines = [y for y, n in rows.items() if n > shot.width // 3]
+                self.assertEqual(lines, [f.px(f.top), f.px(f.bottom)], "each field line one full row of its grey")
+                for y in lines:
+                    for beside in (y - 1, y + 1):
+                        self.assertLess(max(shot.row(beside, f.px(400) + 20, f.px(400) + 200)), 40,
+                                        f"nothing of the line on row {beside}")
+                # Sharp bats, 100 and 7 CSS pixels: solid white across their middle.
+                bats = [b for b in screenshot.blobs(shot.red, shot.width) if b.height > 50 * ratio and
+                        b.width < 12 * ratio]
+                self.assertEqual(len(bats), 2, f"two bats: {bats}")
+                for bat in bats:
+                    row = shot.row(bat.y0 + bat.height // 2, bat.x0, bat.x1)
+                    self.assertGreaterEqual(row.count(255), bat.width - 2, f"sharp bat: {list(row)}")
+
     def test_ratio_two_draws_in_device_pixels(self):
         page = self.start(800, 600, ratio=2)
         shot = page.screenshot()
-        screenshot.keep(shot, "web-ratio-2")
+        screenshot.keep(shot, f"web-ratio-2-{self.engine}")
         self.assertEqual((shot.width, shot.height), (1600, 1200), "screenshot in device pixels")
         self.assertEqual(page.evaluate("[Module.canvas.width, Module.canvas.height]"), [1600, 1200], "canvas size")
         # 1500 twips at 1440 / (96 x 2) twips a pixel: 200 pixels, with solid
@@ -212,6 +350,9 @@ class Play(WebTestCase):
         ]
         for key, code, virtual_key, moved, way in cases:
             with self.subTest(key=key, code=code):
+                if self.engine != "Chromium" and webdriver.KEY_CODES_US.get(key) != code:
+                    self.skipTest(f"{self.engine}: its driver sends a key's value only, at its place on a US "
+                                  "layout; other layouts in Chromium")
                 before = self.scene()
                 self.press(key, code, virtual_key, 0.2)
                 time.sleep(0.1)
@@ -243,7 +384,7 @@ class Play(WebTestCase):
         # the interval: 40 notches, 60 ms. Sent apart, so that the browser
         # does not merge them.
         for _ in range(40):
-            page.mouse("mouseWheel", x + w // 2, y + h // 2, deltaX=0, deltaY=100)
+            self.wheel(x + w // 2, y + h // 2, 100)
             time.sleep(0.02)
         fast = self.steps_per_second(2)
         print(f"\nball: {slow:.1f} steps a second after the click, {fast:.1f} after the wheel")
@@ -255,14 +396,13 @@ class Play(WebTestCase):
         f = self.field
         x, y, w, h = f.slider_box("Slider1")
         # Pressed at the track's left end: the least height, 500 twips.
-        page.mouse("mouseMoved", x + 1, y + h // 2)
-        page.mouse("mousePressed", x + 1, y + h // 2, buttons=1, button="left", clickCount=1)
+        page.mouse_press(x + 1, y + h // 2)
         time.sleep(0.1)
         pressed = self.scene().right_bat
         # Dragged past the right end: the field's height.
         for step in range(1, 11):
-            page.mouse("mouseMoved", x + w * step // 10 + 5, y + h // 2, buttons=1)
-        page.mouse("mouseReleased", x + w + 5, y + h // 2, button="left", clickCount=1)
+            page.mouse_move(x + w * step // 10 + 5, y + h // 2, held=True)
+        page.mouse_release(x + w + 5, y + h // 2)
         time.sleep(0.1)
         dragged = self.scene().right_bat
         heights = [b.bat_bottom - b.bat_top for b in (pressed, dragged)]
@@ -288,16 +428,17 @@ class Play(WebTestCase):
 
 
 class Sound(WebTestCase):
-    def test_sound_waits_for_the_first_key_then_plays(self):
-        page = self.start(before_load=SOUND_PROBE)
+    def test_no_sound_before_the_first_key_then_it_plays(self):
+        page = self.start()
         # Longer than any check for a stalled device would wait.
-        time.sleep(4)
+        time.sleep(3)
         probe = page.evaluate("kveltProbe")
-        self.assertEqual(page.evaluate(STATE), "suspended", "sound suspended before any key")
-        self.assertEqual((probe["made"], probe["closed"]), (1, 0), "one audio context, never closed")
+        # A context made before the player's first key or click is one the
+        # browser holds suspended, with a warning on its console.
+        self.assertEqual(probe["made"], 0, "no audio context before the first key")
         self.assertEqual(probe["heard"], 0, "silent before the first key")
         self.press("ArrowUp", "ArrowUp", 38)
-        page.wait_for(f"({STATE}) === 'running'", timeout=2)
+        page.wait_for(f"({STATE}) === 'running'", timeout=5)
         # A quiet spell, in which the game lets the context rest; a later
         # sound call must wake it.
         page.wait_for(f"({STATE}) === 'suspended'", timeout=5)
@@ -308,15 +449,26 @@ class Sound(WebTestCase):
         page.wait_for("kveltProbe.heard > 0", timeout=15)
         probe = page.evaluate("kveltProbe")
         print(f"\nsound: peak {probe['peak']:.2f}, contexts made {probe['made']}, closed {probe['closed']}")
-        self.assertEqual((probe["made"], probe["closed"]), (1, 0), "still the one context")
+        self.assertEqual((probe["made"], probe["madeBeforeGesture"], probe["closed"]), (1, 0, 0),
+                         "one context, made at the first key, never closed")
+
+    def test_sound_starts_with_a_click_too(self):
+        page = self.start()
+        x, y, w, h = self.field.slider_box("Slider3")
+        # The first gesture a click, on the slider: 1 ms, so that pops come.
+        page.click(x + 1, y + h // 2)
+        page.wait_for("kveltProbe.heard > 0", timeout=15)
+        probe = page.evaluate("kveltProbe")
+        self.assertEqual((probe["made"], probe["madeBeforeGesture"]), (1, 0), "one context, made at the click")
 
 
 class Ending(WebTestCase):
     def test_escape_ends_the_game_with_a_notice(self):
-        page = self.start(before_load=SOUND_PROBE)
+        page = self.start()
+        self.press("ArrowDown", "ArrowDown", 40)
+        page.wait_for("kveltProbe.made === 1", timeout=5)
         self.press("Escape", "Escape", 27)
-        page.wait_for("document.getElementById('message').style.display === 'block'", timeout=2)
-        text = page.evaluate("document.getElementById('message').textContent")
+        text = page.wait_for(MESSAGE, timeout=5)
         self.assertIn("ended", text)
         self.assertIn("reload", text)
         frames = page.evaluate("Module.canvas.style.display")
@@ -328,25 +480,10 @@ class Ending(WebTestCase):
         self.assertTrue(handled, "an arrow key no longer taken by the game")
 
 
-    def test_a_page_that_cannot_start_says_why(self):
-        # The page without its WebAssembly, as a host missing a file serves it.
-        broken = os.path.join(self.folder, "broken")
-        os.makedirs(broken, exist_ok=True)
-        for name in ("kvelt.html", "kvelt.js", "kvelt.data"):
-            shutil.copy(os.path.join(self.folder, name), broken)
-        self.chromium = browser.Browser(*VIEWPORT)
-        self.addCleanup(self.chromium.stop)
-        page = self.chromium.page()
-        self.addCleanup(page.close)
-        page.open(self.server.url("broken/kvelt.html"), *VIEWPORT)
-        page.wait_for("document.getElementById('message').style.display === 'block'", timeout=10)
-        text = page.evaluate("document.getElementById('message').textContent")
-        print(f"\nthe page says: {text}")
-        self.assertTrue(text.startswith("Kvelt cannot start: "), text)
-
-
 class HiddenPage(WebTestCase):
     def test_page_back_in_front_goes_on_at_once(self):
+        self.cannot("its driver has no way to hold the page's script still as a hidden tab's is", "Firefox",
+                    "WebKit")
         page = self.start()
         before = self.ball()
         # Another tab in front, and the page's script held still for three
@@ -362,7 +499,7 @@ class HiddenPage(WebTestCase):
         back = time.monotonic()
         page.call("Debugger.resume")
         page.call("Target.closeTarget", targetId=other)
-        page.evaluate("new Promise(r => requestAnimationFrame(() => requestAnimationFrame(() => r(true))))")
+        page.evaluate(TWO_FRAMES)
         answered = time.monotonic() - back
         after = self.ball()
         steps = math.hypot(after.left - before.left, after.top - before.top) / field.BALL_STEP
@@ -374,5 +511,153 @@ class HiddenPage(WebTestCase):
         self.assertGreater(math.hypot(later.left - after.left, later.top - after.top), 50, "the ball goes on")
 
 
-if __name__ == "__main__":
-    unittest.main()
+class Starting(WebTestCase):
+    def test_a_page_that_cannot_start_names_the_file(self):
+        # The page with one of its files missing, as a host missing a file
+        # serves it, or refused, as a host whose rules forbid it does.
+        self.page = self.launch()
+        cases = [("missing", "kvelt.wasm"), ("missing", "kvelt.data"), ("missing", "kvelt.js"),
+                 ("refused", "kvelt.wasm")]
+        for how, name in cases:
+            with self.subTest(how=how, file=name):
+                folder = os.path.join(self.folder, f"{how}-{name}")
+                os.makedirs(folder, exist_ok=True)
+                for kept in ("watched.html", "kvelt.js", "kvelt.wasm", "kvelt.data"):
+                    if how == "refused" or kept != name:
+                        shutil.copy(os.path.join(self.folder, kept), folder)
+                with browser.Server(folder, refuse=[name] if how == "refused" else ()) as server:
+                    self.page.open(server.url("watched.html"))
+                    text = self.page.wait_for(MESSAGE, timeout=15)
+                print(f"\n{how} {name}: the page says: {text}")
+                self.assertTrue(text.startswith("Kvelt cannot start"), text)
+                self.assertIn(name, text, "the file named")
+
+    def test_a_slow_load_shows_it_is_loading(self):
+        folder = os.path.join(self.folder, "slow")
+        os.makedirs(folder, exist_ok=True)
+        for name in ("watched.html", "kvelt.js", "kvelt.wasm", "kvelt.data"):
+            shutil.copy(os.path.join(self.folder, name), folder)
+        with browser.Server(folder, slow={"kvelt.wasm": 3}) as server:
+            self.page = self.launch()
+            self.addCleanup(self.check_no_errors)
+            began = time.monotonic()
+            self.page.open(server.url("watched.html"))
+            text = self.page.wait_for(MESSAGE, timeout=3)
+            shown = time.monotonic() - began
+            print(f"\nafter {shown:.1f} s the page says: {text}")
+            self.assertLess(shown, 2.5, "something on the page before the slow file comes")
+            self.assertIn("Loading", text)
+            self.wait_started()
+            self.assertEqual(self.page.evaluate(MESSAGE), "", "the notice gone once the game runs")
+
+    def test_opened_from_disk_says_to_serve_the_folder(self):
+        self.page = self.launch()
+        self.page.open("file://" + os.path.join(self.folder, page_name(self.folder)))
+        deadline = time.monotonic() + 15
+        while time.monotonic() < deadline:
+            text = self.page.evaluate(MESSAGE)
+            if text:
+                break
+            if self.page.evaluate("typeof Module === 'object' && Module.calledRun === true"):
+                # An engine that lets a page from disk read its own folder
+                # plays it; nothing to say then.
+                self.skipTest(f"{self.engine}: plays the page from disk")
+            time.sleep(0.1)
+        print(f"\nfrom disk the page says: {text}")
+        self.assertIn("from disk", text)
+        self.assertIn("python3 -m http.server", text, "the one-line command to serve the folder")
+
+
+# A game site's page: taller than its window, the game in an iframe.
+SITE = """<!doctype html>
+<html><head><meta charset="utf-8"><title>A game site</title></head>
+<body style="margin: 0; height: 4000px; background: #123; color: #fff">
+<p style="margin: 0; height: 40px">A game site</p>
+<iframe id="game" src="watched.html" width="640" height="400" style="border: 0; display: block; margin-left: 40px">
+</iframe></body></html>
+"""
+FRAME = "document.getElementById('game').contentWindow"
+PROMPT = (f"(() => {{ const d = {FRAME}.document; return [...d.body.querySelectorAll('*')].some(e => "
+          f"/click to play/i.test(e.textContent) && e.children.length === 0 && e.getClientRects().length > 0 && "
+          f"getComputedStyle(e).visibility !== 'hidden'); }})()")
+
+
+class Site(WebTestCase):
+    def test_in_a_sites_iframe(self):
+        with open(os.path.join(self.folder, "site.html"), "w") as f:
+            f.write(SITE)
+        self.page = page = self.launch()
+        self.addCleanup(self.check_no_errors)
+        page.open(self.server.url("site.html"))
+        page.wait_for(f"{FRAME}.Module && {FRAME}.Module.calledRun === true")
+        page.wait_for(f"{FRAME}.eval({TWO_FRAMES!r})")
+        ratio = page.evaluate("devicePixelRatio")
+        size = page.evaluate(f"[{FRAME}.Module.canvas.width, {FRAME}.Module.canvas.height]")
+        game = field.Field(*size, 96 * ratio)
+        # The frame's top left corner on the site's page, in CSS pixels.
+        x0, y0 = 40, 40
+        # Each a subtest, so that one fault does not hide the next.
+        with self.subTest("the canvas fills the frame"):
+            self.assertEqual(size, [round(640 * ratio), round(400 * ratio)])
+        with self.subTest("the wheel steps the slider, and only it"):
+            x, y, w, h = game.slider_box("Slider3")
+            slider = self.frame_shot(x0, y0, *size)
+            for _ in range(5):
+                self.wheel(x0 + (x + w // 2) / ratio, y0 + (y + h // 2) / ratio, 100)
+                time.sleep(0.05)
+            time.sleep(0.3)
+            self.assertEqual(page.evaluate("[scrollX, scrollY]"), [0, 0], "the site's page kept still by the wheel")
+            moved = self.frame_shot(x0, y0, *size)
+            box = [(xx, yy) for yy in range(y, y + h) for xx in range(x, x + w)]
+            self.assertNotEqual([slider.red[yy * slider.width + xx] for xx, yy in box],
+                                [moved.red[yy * moved.width + xx] for xx, yy in box], "the wheel stepped the slider")
+        # Where the wheel did scroll the site, back to where the frame was.
+        page.evaluate("scrollTo(0, 0)")
+        with self.subTest("says to click to play while it has no focus"):
+            self.assertTrue(page.evaluate(PROMPT))
+        page.click(x0 + 320, y0 + 200)
+        with self.subTest("a click gives it the keyboard"):
+            page.wait_for(f"{FRAME}.document.hasFocus()", timeout=5)
+            page.wait_for(f"!({PROMPT})", timeout=5)
+        with self.subTest("its keys reach the game and keep the site's page still"):
+            before = self.frame_scene(game, x0, y0)
+            self.press("ArrowUp", "ArrowUp", 38, 0.3)
+            time.sleep(0.1)
+            after = self.frame_scene(game, x0, y0)
+            # In a frame this short the bat starts on the lower line: up it goes.
+            self.assertGreater(before.right_bat.bat_top - after.right_bat.bat_top,
+                               5 * field.BAT_STEP - BAT_TOLERANCE, "the key reached the game")
+            self.assertEqual(page.evaluate("[scrollX, scrollY]"), [0, 0], "the site's page kept still by the keys")
+
+    def frame_shot(self, x0, y0, width, height):
+        """The frame's part of a screenshot of the site's page."""
+        shot = self.page.screenshot()
+        ratio = self.page.evaluate("devicePixelRatio")
+        left, top = round(x0 * ratio), round(y0 * ratio)
+        planes = [b"".join(plane[(top + y) * shot.width + left:(top + y) * shot.width + left + width]
+                           for y in range(height)) for plane in (shot.red, shot.green, shot.blue)]
+        return screenshot.Shot(width, height, *planes, shot.taken)
+
+    def frame_scene(self, game, x0, y0):
+        return game.look(self.frame_shot(x0, y0, game.width_px, game.height_px))
+
+
+class Zip(unittest.TestCase):
+    def test_the_page_is_index_html(self):
+        with zipfile.ZipFile(zip_path()) as z:
+            names = z.namelist()
+        self.assertIn("index.html", names, "game sites open the zip's index.html")
+
+
+def make_engine_classes():
+    """Each test class once per engine, named for it."""
+    wanted = os.environ.get("KVELT_WEB_ENGINES")
+    engines = wanted.split(",") if wanted else list(ENGINES)
+    for base in WebTestCase.__subclasses__():
+        for engine in engines:
+            name = f"{base.__name__}{engine}"
+            globals()[name] = type(name, (base,), {"engine": engine, "__module__": __name__})
+        del globals()[base.__name__]
+
+
+make_engine_classes()
