@@ -210,10 +210,14 @@ class Page:
         elif method:
             self.events.append(message)
 
-    def call(self, method, **params):
+    def call(self, method, session=None, **params):
+        """A command to the tab, or to the target attached as `session`."""
         self.next_id += 1
         wanted = self.next_id
-        self.socket.send(json.dumps({"id": wanted, "method": method, "params": params}))
+        message = {"id": wanted, "method": method, "params": params}
+        if session:
+            message["sessionId"] = session
+        self.socket.send(json.dumps(message))
         while True:
             message = json.loads(self.socket.recv())
             if message.get("id") == wanted:
@@ -224,6 +228,26 @@ class Page:
 
     def evaluate(self, expression):
         result = self.call("Runtime.evaluate", expression=expression, returnByValue=True, awaitPromise=True)
+        if "exceptionDetails" in result:
+            raise RuntimeError(f"{expression}: {result['exceptionDetails']}")
+        return result["result"].get("value")
+
+    def evaluate_in_frame(self, expression):
+        """`expression` in the page's first frame, whatever its origin: a
+        frame of another origin runs in a process of its own, reached as a
+        target of its own."""
+        frames = [t for t in self.call("Target.getTargets")["targetInfos"] if t["type"] == "iframe"]
+        if not frames:
+            frame = self.call("Page.getFrameTree")["frameTree"]["childFrames"][0]["frame"]["id"]
+            context = self.call("Page.createIsolatedWorld", frameId=frame)["executionContextId"]
+            result = self.call("Runtime.evaluate", expression=expression, returnByValue=True, contextId=context)
+        else:
+            session = self.call("Target.attachToTarget", targetId=frames[0]["targetId"], flatten=True)["sessionId"]
+            try:
+                result = self.call("Runtime.evaluate", expression=expression, returnByValue=True,
+                                   session=session)
+            finally:
+                self.call("Target.detachFromTarget", sessionId=session)
         if "exceptionDetails" in result:
             raise RuntimeError(f"{expression}: {result['exceptionDetails']}")
         return result["result"].get("value")

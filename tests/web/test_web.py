@@ -9,6 +9,7 @@ one an engine's driver cannot make is skipped with the reason, so the
 output names it. KVELT_WEB_ENGINES picks engines (comma-separated).
 """
 
+import contextlib
 import math
 import os
 import re
@@ -552,7 +553,7 @@ class Starting(WebTestCase):
 
     def test_opened_from_disk_says_to_serve_the_folder(self):
         self.page = self.launch()
-        self.page.open("file://" + os.path.join(self.folder, page_name(self.folder)))
+        self.page.open("file://" + os.path.join(self.folder, "watched.html"))
         deadline = time.monotonic() + 15
         while time.monotonic() < deadline:
             text = self.page.evaluate(MESSAGE)
@@ -566,6 +567,10 @@ class Starting(WebTestCase):
         print(f"\nfrom disk the page says: {text}")
         self.assertIn("from disk", text)
         self.assertIn("python3 -m http.server", text, "the one-line command to serve the folder")
+        # The files' own failures, and nothing else: no service worker asked
+        # for where there can be none.
+        errors = self.page.evaluate("kveltProbe.errors")
+        self.assertEqual([e for e in errors if "service" in e.lower()], [], errors)
 
 
 # A game site's page: taller than its window, the game in an iframe.
@@ -641,6 +646,51 @@ class Site(WebTestCase):
     def frame_scene(self, game, x0, y0):
         return game.look(self.frame_shot(x0, y0, game.width_px, game.height_px))
 
+
+class Offline(WebTestCase):
+    def test_a_second_visit_plays_with_no_network(self):
+        folder = tempfile.mkdtemp(prefix="kvelt-web-offline-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        with zipfile.ZipFile(zip_path()) as z:
+            z.extractall(folder)
+        server = browser.Server(folder)
+        self.addCleanup(server.stop)
+        self.page = page = self.launch()
+        self.addCleanup(self.check_no_errors)
+        # The folder's own address, as a site links to it.
+        page.open(server.url(""))
+        self.wait_started()
+        kept = page.wait_for("navigator.serviceWorker.ready.then(r => caches.keys()).then(k => k.length > 0 && "
+                             "caches.open(k[0]).then(c => c.keys()).then(r => r.length))", timeout=15)
+        print(f"\n{kept} files kept for offline play")
+        server.stop()
+        page.open(server.url(""))
+        self.wait_started()
+        self.assertEqual(page.evaluate(MESSAGE), "", "nothing said in place of the game")
+        self.assertEqual(len(self.ball_and_bats()), 3, "the game on screen with no network")
+
+    def ball_and_bats(self):
+        scene = self.scene()
+        return scene.balls + scene.right_bats + scene.left_bats
+
+    def test_no_worker_where_none_is_allowed(self):
+        # A frame sandboxed without its own origin gets no service worker,
+        # and may not even ask for one; nor may it read the site's files
+        # (they are another origin's to it), so the game cannot start
+        # there: the page must say so in plain words, not break.
+        with open(os.path.join(self.folder, "sandboxed.html"), "w") as f:
+            f.write(SITE.replace('<iframe id="game"', '<iframe id="game" sandbox="allow-scripts"'))
+        self.page = page = self.launch()
+        page.open(self.server.url("sandboxed.html"))
+        deadline = time.monotonic() + 15
+        text = ""
+        while not text and time.monotonic() < deadline:
+            time.sleep(0.1)
+            with contextlib.suppress(RuntimeError):  # the frame's document not there yet
+                text = page.evaluate_in_frame(MESSAGE)
+        print(f"\nin a sandboxed frame the page says: {text}")
+        self.assertIn("sandbox", text)
+        self.assertIn("allow-same-origin", text)
 
 class Zip(unittest.TestCase):
     def test_the_page_is_index_html(self):

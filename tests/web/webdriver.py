@@ -154,6 +154,14 @@ class WebDriverPage:
         # the script returns.
         return self.driver.command("WebDriver:ExecuteScript", script=f"return ({expression});", args=[])
 
+    def evaluate_in_frame(self, expression):
+        """`expression` in the page's first frame, whatever its origin."""
+        self.driver.command("WebDriver:SwitchToFrame", id=0)
+        try:
+            return self.evaluate(expression)
+        finally:
+            self.driver.command("WebDriver:SwitchToParentFrame")
+
     def wait_for(self, expression, timeout=10, interval=0.05):
         deadline = time.monotonic() + timeout
         while True:
