@@ -20,17 +20,38 @@ constexpr Colour kMargin{0, 0, 0};
 
 // The canvas is sized in device pixels, so that the browser draws it one to
 // one and the picture is sharp at any devicePixelRatio; its CSS size is the
-// viewport's (the page's style). Fills in the ratio and returns the size.
-EM_JS(void, SizeCanvas, (int* width, int* height, double* ratio), {
+// viewport's (the page's style). The page watches the size the browser
+// lays the canvas out at, in device pixels (index.html's watchCanvasSize):
+// rounding the viewport's CSS size times the ratio is a pixel off where the
+// viewport is no whole number of CSS pixels, which squeezes the frame and
+// blurs its lines. A page without that watch gets the CSS box times the
+// ratio. Fills in the size and the ratio; returns the watch's count of
+// sizes, which CanvasSizeCount tells again once the size has changed.
+EM_JS(int, SizeCanvas, (int* width, int* height, double* ratio), {
     const canvas = Module['canvas'];
-    const r = window.devicePixelRatio || 1;
-    const w = Math.max(1, Math.round(window.innerWidth * r));
-    const h = Math.max(1, Math.round(window.innerHeight * r));
+    const size = Module['kveltCanvasSize'];
+    let w, h, r;
+    if (size && size.width > 0) {
+        w = size.width;
+        h = size.height;
+        r = size.ratio;
+    } else {
+        const box = canvas.getBoundingClientRect();
+        r = window.devicePixelRatio || 1;
+        w = Math.max(1, Math.round(box.width * r));
+        h = Math.max(1, Math.round(box.height * r));
+    }
     if (canvas.width !== w) canvas.width = w;
     if (canvas.height !== h) canvas.height = h;
     HEAP32[width >> 2] = w;
     HEAP32[height >> 2] = h;
     HEAPF64[ratio >> 3] = r;
+    return size ? size.generation : 0;
+});
+
+EM_JS(int, CanvasSizeCount, (), {
+    const size = Module['kveltCanvasSize'];
+    return size ? size.generation : 0;
 });
 
 // One rectangle of the frame in memory onto the canvas. The ImageData is a
@@ -52,7 +73,7 @@ EM_JS(void, PutRect, (const void* pixels, int width, int height, int x, int y, i
 }  // namespace
 
 Canvas::Canvas() {
-    SizeCanvas(&canvasWidth_, &canvasHeight_, &ratio_);
+    sizeCount_ = SizeCanvas(&canvasWidth_, &canvasHeight_, &ratio_);
     width_ = canvasWidth_;
     height_ = canvasHeight_;
     dpi_ = kCssPixelsPerInch * ratio_;
@@ -94,11 +115,10 @@ void Canvas::Put(const PixelRect& area) {
 }
 
 bool Canvas::Present(const Form& form) {
-    if (resized_) {
-        resized_ = false;
+    if (CanvasSizeCount() != sizeCount_) {
         const int oldWidth = canvasWidth_;
         const int oldHeight = canvasHeight_;
-        SizeCanvas(&canvasWidth_, &canvasHeight_, &ratio_);
+        sizeCount_ = SizeCanvas(&canvasWidth_, &canvasHeight_, &ratio_);
         // A new size clears the canvas; the same size keeps its pixels.
         if (canvasWidth_ != oldWidth || canvasHeight_ != oldHeight) {
             Fit();

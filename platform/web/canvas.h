@@ -22,18 +22,17 @@ namespace kvelt::web {
 
 class Canvas {
 public:
-    // Sizes the canvas to the viewport as it is now and reads the screen.
+    // Sizes the canvas to its size in device pixels as the page has seen it
+    // and reads the screen.
     Canvas();
 
     float ScreenWidthTwips() const;
     float ScreenHeightTwips() const;
     const PixelScale& Scale() const { return scale_; }
 
-    // Called by the loop when the page says the viewport changed: the next
-    // Present sizes the canvas again and paints it whole.
-    void Resized() { resized_ = true; }
     // Paints what changed on the form since the last call and puts it on
-    // the canvas. Returns whether anything was put there.
+    // the canvas, sized again first where the page has seen its size
+    // change. Returns whether anything was put there.
     bool Present(const Form& form);
     // A point in CSS pixels of the page, as a mouse event gives it, in the
     // frame's pixels.
@@ -57,7 +56,8 @@ private:
     // The frame as the canvas shows it now: its scale, and where it lies.
     PixelScale scale_{1, 96};
     PixelRect frame_;
-    bool resized_ = false;
+    // The page's count of canvas sizes when the canvas was last sized.
+    int sizeCount_ = 0;
     bool repaint_ = true;
 
     // The canvas's pixels, as ImageData lays them out: red, green, blue,

@@ -14,6 +14,10 @@ namespace kvelt::web {
 namespace {
 
 const char* const kWindow = EMSCRIPTEN_EVENT_TARGET_WINDOW;
+// The wheel is the canvas's: browsers take a wheel listener on the window
+// for a passive one, whose preventDefault they ignore, and scroll the page
+// (or the site's page around a frame) under the slider the wheel steps.
+const char* const kCanvas = "#canvas";
 
 // Returning true stops the browser's own action: the arrows would scroll
 // the page, and Escape would leave the browser's full screen, which the
@@ -71,7 +75,7 @@ Input::Input(const Canvas& canvas) : canvas_(canvas) {
     emscripten_set_mousedown_callback(kWindow, this, EM_FALSE, &MouseCallback);
     emscripten_set_mouseup_callback(kWindow, this, EM_FALSE, &MouseCallback);
     emscripten_set_mousemove_callback(kWindow, this, EM_FALSE, &MouseCallback);
-    emscripten_set_wheel_callback(kWindow, this, EM_FALSE, &WheelCallback);
+    emscripten_set_wheel_callback(kCanvas, this, EM_FALSE, &WheelCallback);
     emscripten_set_blur_callback(kWindow, this, EM_FALSE, &Blur);
     emscripten_set_visibilitychange_callback(this, EM_FALSE, &Hidden);
 }

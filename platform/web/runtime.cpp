@@ -32,11 +32,6 @@ constexpr Nanos kFrame = std::chrono::microseconds(16'667);
 // With no timer running the page still looks at its mouse this often.
 constexpr Nanos kLongestWait = std::chrono::milliseconds(100);
 
-EM_BOOL Resized(int, const EmscriptenUiEvent*, void* canvas) {
-    static_cast<Canvas*>(canvas)->Resized();
-    return EM_FALSE;
-}
-
 EM_JS(void, TellPageGameEnded, (), {
     if (Module['onGameEnded']) Module['onGameEnded']();
 });
@@ -74,7 +69,6 @@ void Runtime::Start(Form& form) {
     form_ = &form;
     form.Load();
     canvas_->Present(form);
-    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, canvas_.get(), EM_FALSE, &Resized);
     timers_.Start(form.Timers(), Now());
     // While the page is hidden the browser calls the loop seldom or not at
     // all: no animation frames, timers at most once a second. When it is

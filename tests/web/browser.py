@@ -55,6 +55,7 @@ class Server:
     files answered 403."""
 
     def __init__(self, folder, slow=None, refuse=()):
+        self.folder = folder
         self.port = free_port()
         args = [sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "serve.py"), str(self.port)]
         args += [f"--slow={name}={seconds}" for name, seconds in (slow or {}).items()]
@@ -114,14 +115,18 @@ class Browser:
         # Chromium's sandbox refuses to run as root; players are not root.
         if hasattr(os, "geteuid") and os.geteuid() == 0:
             flags.append("--no-sandbox")
+        # The ratio as a HiDPI screen gives it, not emulated: under
+        # emulation the canvas's observed device-pixel size stays in CSS
+        # pixels.
         flags += [f"--user-data-dir={self.profile}", "--remote-debugging-port=0",
+                  f"--force-device-scale-factor={ratio}",
                   f"--window-size={width},{height}", "about:blank"]
         self.process = subprocess.Popen([chromium()] + flags, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL, start_new_session=True, env=env)
         try:
             self.port = self._debugging_port()
             self.page = self.first_tab()
-            self.page.viewport(width, height, ratio)
+            self.page.viewport(width, height)
         except Exception:
             self.stop()
             raise
@@ -262,11 +267,11 @@ class Page:
                 raise AssertionError(f"timed out waiting for {expression}")
             time.sleep(interval)
 
-    def viewport(self, width, height, ratio=1):
-        """A viewport of `width` x `height` CSS pixels at the given
+    def viewport(self, width, height):
+        """A viewport of `width` x `height` CSS pixels at the browser's own
         devicePixelRatio, with the page focused."""
         self.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
-                  deviceScaleFactor=ratio, mobile=False)
+                  deviceScaleFactor=0, mobile=False)
         # A headless tab has no window to be in front: without this the
         # page never has the focus, and its key events are not delivered.
         self.call("Emulation.setFocusEmulationEnabled", enabled=True)

@@ -305,8 +305,10 @@ class Picture(WebTestCase):
         page = self.start(800, 600, ratio=2)
         shot = page.screenshot()
         screenshot.keep(shot, f"web-ratio-2-{self.engine}")
-        self.assertEqual((shot.width, shot.height), (1600, 1200), "screenshot in device pixels")
-        self.assertEqual(page.evaluate("[Module.canvas.width, Module.canvas.height]"), [1600, 1200], "canvas size")
+        size = page.evaluate("[Module.canvas.width, Module.canvas.height]")
+        self.assertEqual([shot.width, shot.height], size, "canvas in device pixels, as on the screen")
+        # Firefox's bars may leave the viewport half a CSS pixel short.
+        self.assertLessEqual(abs(size[0] - 1600) + abs(size[1] - 1200), 1, f"canvas size {size}")
         # 1500 twips at 1440 / (96 x 2) twips a pixel: 200 pixels, with solid
         # white inside and a rim at most a pixel wide, as drawn one to one.
         bats = [b for b in screenshot.blobs(shot.red, shot.width) if b.height > 150 and b.width < 30]
@@ -324,6 +326,8 @@ class Play(WebTestCase):
         self.start()
         f = self.field
         seen = []
+        # Past the serve's first tick: a ball still at the centre fits no step.
+        time.sleep(0.2)
         for _ in range(3):
             ball = self.ball()
             seen.append(field.fit_steps(ball.left - f.start[0], ball.top - f.start[1], BALL_TOLERANCE,

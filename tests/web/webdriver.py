@@ -29,6 +29,7 @@ import urllib.request
 
 import processes
 import xserver
+from screenshot import Shot
 from browser import CALL_TIMEOUT, START_TIMEOUT, free_port, shot_from_png
 
 MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
@@ -38,6 +39,12 @@ KEY_VALUES = {"ArrowUp": "\ue013", "ArrowDown": "\ue015", "Escape": "\ue00c", "P
               "ArrowLeft": "\ue012", "ArrowRight": "\ue014"}
 # X keysyms for the same keys, for xdotool.
 KEYSYMS = {"ArrowUp": "Up", "ArrowDown": "Down", "Escape": "Escape", "PageDown": "Next"}
+
+
+def crop(shot, x0, y0, width, height, taken):
+    planes = [b"".join(plane[(y0 + y) * shot.width + x0:(y0 + y) * shot.width + x0 + width] for y in range(height))
+              for plane in (shot.red, shot.green, shot.blue)]
+    return Shot(width, height, *planes, taken)
 
 
 class Marionette:
@@ -177,6 +184,14 @@ class WebDriverPage:
 
     def screenshot(self):
         taken = time.monotonic()
+        if self.engine == "Firefox":
+            # Marionette's screenshot is the viewport's size in whole CSS
+            # pixels times the ratio, a row short or long of what the screen
+            # shows where the viewport is no whole number of CSS pixels: the
+            # X server's picture of the viewport instead.
+            x, y, w, h = self.evaluate("[mozInnerScreenX, mozInnerScreenY, visualViewport.width, "
+                                       "visualViewport.height].map(v => Math.round(v * devicePixelRatio))")
+            return crop(self.x.screenshot(), x, y, w, h, taken)
         return shot_from_png(base64.b64decode(self.driver.command("WebDriver:TakeScreenshot")), taken)
 
     def _actions(self, *sources):
@@ -238,10 +253,11 @@ class WebDriverBrowser:
     """The parts Firefox and WebKit share: an X server of their own, the
     process group ended as a whole, the viewport set through the window."""
 
-    def __init__(self, width, height):
+    def __init__(self, width, height, ratio):
         self.width, self.height = width, height
         self.scratch = tempfile.mkdtemp(prefix=f"kvelt-{self.name.lower()}-")
-        self.x = xserver.XServer(max(1920, width + 100), max(1080, height + 200))
+        # In device pixels, with room for the browser's bars.
+        self.x = xserver.XServer(max(1920, round((width + 100) * ratio)), max(1080, round((height + 200) * ratio)))
         self.process = None
         self.driver = None
 
@@ -311,7 +327,7 @@ class Firefox(WebDriverBrowser):
     name = "Firefox"
 
     def __init__(self, width=1280, height=720, ratio=1, env=None):
-        super().__init__(width, height)
+        super().__init__(width, height, ratio)
         try:
             profile = os.path.join(self.scratch, "profile")
             os.mkdir(profile)
@@ -373,7 +389,7 @@ class WebKit(WebDriverBrowser):
     def __init__(self, width=1280, height=720, ratio=1, env=None):
         if ratio not in (1, 2):
             raise NotImplementedError("WebKitGTK scales by whole factors only (GDK_SCALE)")
-        super().__init__(width, height)
+        super().__init__(width, height, ratio)
         try:
             processes.require_tools("WebKitWebDriver")
             port = free_port()
