@@ -20,7 +20,7 @@ set(rooms platform/headless platform/shared platform/sdl platform/web platform g
 set(allow_platform/headless "${face}|platform/shared/.*|platform/headless/.*")
 set(allow_platform/shared "${face}|platform/shared/.*")
 set(allow_platform/sdl "${face}|platform/shared/.*|platform/sdl/.*")
-set(allow_platform/web "${face}|platform/shared/.*|platform/web/.*|platform/sdl/sound_decoder\\.h")
+set(allow_platform/web "${face}|platform/shared/.*|platform/web/.*")
 set(allow_platform "${face}")
 set(allow_game "${face}|game/.*|sound/.*")
 set(allow_sound "${face}|sound/.*")
@@ -40,7 +40,7 @@ set(system_X11 "^X11/.*")
 set(system_wayland "^wayland-.*")
 set(system_xkbcommon "^xkbcommon/.*")
 set(system_emscripten "^emscripten/.*|^emscripten\\.h$")
-set(where_SDL "^(platform/sdl/.*|platform/web/[^/]+|bench/.*)\\.c(pp)?$")
+set(where_SDL "^(platform/sdl/.*|bench/.*)\\.c(pp)?$")
 set(where_X11 "^platform/sdl/.*\\.cpp$")
 # Besides the runtime, the tests' client that gives KWin its keys (KWin
 # takes them only through a protocol of its own) speaks Wayland.

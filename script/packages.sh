@@ -143,10 +143,9 @@ KVELT_DISTROS_PACKAGES=(debootstrap)
 # rest of it), apt-get source's unpacker (dpkg-source).
 KVELT_TSAN_PACKAGES=(cmake make gcc libsdl2-dev libpipewire-0.3-dev dpkg-dev)
 # What script/web needs besides: the emscripten compiler (with its node),
-# cmake to build SDL and the game with it, g++ for the build-time
-# generators, apt-get source's unpacker (dpkg-source) and the archivers for
-# the zip.
-KVELT_WEB_PACKAGES=(emscripten cmake make g++ dpkg-dev zip unzip)
+# cmake to build the game with it, g++ for the build-time generators, and
+# the archivers for the zip.
+KVELT_WEB_PACKAGES=(emscripten cmake make g++ zip unzip)
 # What the browser tests need besides: the three engines (Chromium, driven
 # headless over its DevTools protocol; Firefox ESR over Marionette; WebKitGTK
 # through its WebDriver server and MiniBrowser), ImageMagick to read their

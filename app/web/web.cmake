@@ -7,19 +7,13 @@ target_link_libraries(kvelt PRIVATE kvelt_game kvelt_web kvelt_warnings)
 set_target_properties(kvelt PROPERTIES SUFFIX ".html" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 add_dependencies(kvelt sound_files)
 set(KVELT_SHELL ${CMAKE_CURRENT_SOURCE_DIR}/web/index.html)
-set_property(TARGET kvelt APPEND PROPERTY LINK_DEPENDS ${KVELT_SHELL} ${KVELT_SOUND_FILES}
-  ${CMAKE_CURRENT_SOURCE_DIR}/web/library_functions.txt)
+set_property(TARGET kvelt APPEND PROPERTY LINK_DEPENDS ${KVELT_SHELL} ${KVELT_SOUND_FILES})
 # Every effect on the list, where the runtime's program folder names it.
 foreach(name IN LISTS KVELT_SOUND_NAMES)
   target_link_options(kvelt PRIVATE "SHELL:--preload-file ${CMAKE_BINARY_DIR}/${name}@/kvelt/${name}")
 endforeach()
 target_link_options(kvelt PRIVATE
   --shell-file ${KVELT_SHELL}
-  # SDL's emscripten audio driver calls these; emscripten's own SDL port
-  # asks for them, a separately built SDL cannot. From a file: their names
-  # begin with a dollar, which no quoting carries through CMake's link
-  # script unchanged.
-  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_CURRENT_SOURCE_DIR}/web/library_functions.txt
   # The frame in memory grows with the viewport.
   -sALLOW_MEMORY_GROWTH=1
   -sENVIRONMENT=web

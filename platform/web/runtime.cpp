@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The browser runtime: start-up (the page's canvas, the sound device, the
-// program folder the effects are preloaded into), the loop, and the
+// The browser runtime: start-up (the page's canvas, the sound, the program
+// folder the effects are preloaded into), the loop, and the
 // services the game calls. The loop is one pass per animation frame, or on
 // a timer when the next tick is further off than a frame, in which the
 // pointer's events run, then every tick that is due, then what changed is
@@ -8,14 +8,12 @@
 // no ASYNCIFY is needed.
 #include "platform/web/runtime.h"
 
-#include <SDL.h>
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
 #include <chrono>
 
-#include "platform/sdl/sound_decoder.h"
 #include "platform/web/canvas.h"
 #include "platform/web/input.h"
 #include "platform/web/sound.h"
@@ -48,12 +46,6 @@ std::unique_ptr<Runtime> Runtime::Create(std::string& error) {
         error = "the page has no canvas to draw on";
         return nullptr;
     }
-    // Only SDL's own browser driver: the page has no other sound to reach.
-    // SDL's video stays down: the canvas is painted and the page's events
-    // are read without it, which would copy the whole frame at every
-    // present and ask for full screen at the first key.
-    SDL_SetHint(SDL_HINT_AUDIODRIVER, "emscripten");
-    sdl::RefuseTruncatedWaves();
     auto runtime = std::unique_ptr<Runtime>(new Runtime(kProgramFolder));
     runtime->canvas_ = std::make_unique<Canvas>();
     runtime->input_ = std::make_unique<Input>(*runtime->canvas_);
@@ -124,12 +116,9 @@ void Runtime::Finish() {
     TellPageGameEnded();
 }
 
-// The performance counter, which is the page's performance.now(): SDL_GetTicks
+// The page's performance.now(), in milliseconds to a fraction: Date.now()
 // counts whole milliseconds, too coarse for a 1 ms timer.
-Nanos Runtime::Now() {
-    static const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-    return Nanos(static_cast<std::int64_t>(static_cast<double>(SDL_GetPerformanceCounter()) / frequency * 1e9));
-}
+Nanos Runtime::Now() { return Nanos(static_cast<std::int64_t>(emscripten_get_now() * 1e6)); }
 
 float Runtime::ScreenWidth() { return canvas_->ScreenWidthTwips(); }
 

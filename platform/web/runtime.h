@@ -38,7 +38,7 @@ class Sound;
 
 class Runtime final : public CommonServices {
 public:
-    // Reads the page's canvas and opens the sound device. Returns nothing,
+    // Reads the page's canvas and readies the sound. Returns nothing,
     // with a reason in `error`, where the page has no canvas to draw on.
     static std::unique_ptr<Runtime> Create(std::string& error);
     ~Runtime() override;

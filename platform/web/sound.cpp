@@ -1,123 +1,145 @@
 // SPDX-License-Identifier: MIT
-// One playback device for the whole run and its one voice, on the game
-// thread.
+// One voice on the page's Web Audio: the context made at the player's
+// first gesture, each effect decoded by the browser and kept by its path.
 #include "platform/web/sound.h"
 
-#include <SDL.h>
 #include <emscripten/emscripten.h>
 
-#include <span>
+#include <new>
 
-#include "platform/sdl/sound_decoder.h"
+#include "platform/shared/sound_wave.h"
 
 namespace kvelt::web {
 
 namespace {
 
-// About 21 ms at 48 kHz: short enough that a new effect is heard at once,
-// long enough that the page's audio callback is not called too often.
-constexpr Uint16 kWantedFrames = 1024;
-
-void SDLCALL Fill(void* userdata, Uint8* stream, int len) {
-    static_cast<Sound*>(userdata)->Fill(reinterpret_cast<float*>(stream),
-                                           static_cast<std::size_t>(len) / sizeof(float));
-}
-
-// About a second of silence, in callbacks, before the context is suspended.
-constexpr int kIdleBuffersBeforeRest = 48000 / kWantedFrames;
-
-// SDL's emscripten driver keeps its audio context on the module.
-EM_JS(int, SoundRunning, (), {
-    const sdl = Module['SDL2'];
-    return sdl && sdl.audioContext && sdl.audioContext.state === 'running' ? 1 : 0;
+// The voice's state lives on the module, beside the page's other state:
+// the context (none until the first gesture), the decoded effects by path,
+// the source playing, the count of sound calls (so that an effect decoded
+// after a later call is not started late) and the timer that suspends the
+// context after a quiet second. A context made in a gesture's own handler
+// runs at once; the window hears the gesture first, while capturing, so
+// the context is there for the key's own first sound.
+EM_JS(void, ListenForFirstGesture, (), {
+    const voice = Module['kveltVoice'] = {context : null, clips : new Map(), source : null, calls : 0,
+                                          rest : null, closed : false};
+    const gestures = [ 'keydown', 'mousedown', 'pointerdown', 'touchend', 'click' ];
+    voice.restSoon = function() {
+        clearTimeout(voice.rest);
+        voice.rest = setTimeout(function() {
+            if (voice.context && !voice.source) voice.context.suspend().catch(function() {});
+        }, 1000);
+    };
+    voice.start = function(buffer) {
+        if (voice.source) {
+            voice.source.onended = null;
+            voice.source.stop();
+            voice.source.disconnect();
+            voice.source = null;
+        }
+        if (!buffer) {
+            voice.restSoon();
+            return;
+        }
+        clearTimeout(voice.rest);
+        const context = voice.context;
+        if (context.state !== 'running') context.resume().catch(function() {});
+        const source = context.createBufferSource();
+        source.buffer = buffer;
+        source.connect(context.destination);
+        source.onended = function() {
+            if (voice.source !== source) return;
+            source.disconnect();
+            voice.source = null;
+            voice.restSoon();
+        };
+        source.start();
+        voice.source = source;
+    };
+    voice.wake = function() {
+        const Context = window.AudioContext || window.webkitAudioContext;
+        if (voice.context || voice.closed || !Context) return;
+        try {
+            voice.context = new Context();
+        } catch (error) {
+            console.warn('kvelt: no sound: ' + error);
+            return;
+        }
+        for (const type of gestures) window.removeEventListener(type, voice.wake, true);
+        // Some engines make it suspended even in a gesture's handler.
+        voice.context.resume().catch(function() {});
+        voice.restSoon();
+    };
+    for (const type of gestures) window.addEventListener(type, voice.wake, true);
 });
 
-// A running context calls back for samples all the time, silent or not;
-// suspended, it costs nothing. The player has already let the page play
-// sound, so the next resume needs no key or click.
-EM_JS(void, RestSound, (), { Module['SDL2'].audioContext.suspend(); });
-EM_JS(void, WakeSound, (), { Module['SDL2'].audioContext.resume().catch(function() {}); });
+// Starts the effect kept for `path` and returns 1; 1 too where there is no
+// context yet, which plays nothing. 0 where the effect is not kept: the
+// caller hands over the file's bytes.
+EM_JS(int, PlayKept, (const char* path), {
+    const voice = Module['kveltVoice'];
+    voice.calls++;
+    if (!voice.context) return 1;
+    const kept = voice.clips.get(UTF8ToString(path));
+    if (!kept) return 0;
+    voice.start(kept);
+    return 1;
+});
 
-// The driver resumes the context at the first key or click and drops the
-// promise. Should the game end and close the context before that resume
-// completes, the promise is rejected; marked as handled here, that is no
-// error on the page's console.
-EM_JS(void, QuietPendingResumes, (), {
-    const context = Module['SDL2'] && Module['SDL2'].audioContext;
-    if (!context) return;
-    const resume = context.resume.bind(context);
-    context.resume = function() {
-        const pending = resume();
-        pending.catch(function() {});
-        return pending;
-    };
+// Decodes a file's bytes (none for a file that could not be read) and
+// plays the effect, unless a later sound call came first. What does not
+// decode is not kept, so the next call tries it again.
+EM_JS(void, PlayBytes, (const char* path, const unsigned char* bytes, int size), {
+    const voice = Module['kveltVoice'];
+    const call = voice.calls;
+    const name = UTF8ToString(path);
+    if (size === 0) {
+        voice.start(null);
+        return;
+    }
+    const copy = HEAPU8.slice(bytes, bytes + size).buffer;
+    voice.context.decodeAudioData(copy).then(
+        function(buffer) {
+            if (voice.closed) return;
+            voice.clips.set(name, buffer);
+            if (voice.calls === call) voice.start(buffer);
+        },
+        function(error) {
+            console.warn('kvelt: ' + name + ' does not decode: ' + error);
+            if (!voice.closed && voice.calls === call) voice.start(null);
+        });
+});
+
+EM_JS(void, CloseVoice, (), {
+    const voice = Module['kveltVoice'];
+    voice.closed = true;
+    clearTimeout(voice.rest);
+    for (const type of [ 'keydown', 'mousedown', 'pointerdown', 'touchend', 'click' ]) {
+        window.removeEventListener(type, voice.wake, true);
+    }
+    if (voice.source) voice.source.onended = null;
+    if (voice.context) voice.context.close().catch(function() {});
 });
 
 }  // namespace
 
-Sound::Sound(std::string programFolder) : programFolder_(std::move(programFolder)) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        return;
-    }
-    SDL_AudioSpec wanted{};
-    wanted.freq = kClipRate;
-    wanted.format = AUDIO_F32SYS;
-    wanted.channels = kClipChannels;
-    wanted.samples = kWantedFrames;
-    wanted.callback = &web::Fill;
-    wanted.userdata = this;
-    SDL_AudioSpec granted{};
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &granted, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
-    if (device_ != 0) {
-        QuietPendingResumes();
-        SDL_PauseAudioDevice(device_, 0);
-    }
-}
+Sound::Sound(std::string programFolder) : programFolder_(std::move(programFolder)) { ListenForFirstGesture(); }
 
-Sound::~Sound() {
-    if (device_ != 0) {
-        SDL_CloseAudioDevice(device_);
-    }
-}
-
-void Sound::Fill(float* out, std::size_t samples) {
-    voice_.Mix(std::span<float>(out, samples));
-    idleBuffers_ = voice_.Playing() ? 0 : idleBuffers_ + 1;
-    if (idleBuffers_ >= kIdleBuffersBeforeRest && !resting_) {
-        resting_ = true;
-        RestSound();
-    }
-}
-
-const Clip* Sound::ClipFor(const std::string& hostPath) {
-    if (const auto cached = clips_.find(hostPath); cached != clips_.end()) {
-        return &cached->second;
-    }
-    FileStamp stamp;
-    std::optional<Clip> clip = sdl::LoadClip(hostPath, stamp);
-    if (!clip) {
-        return nullptr;
-    }
-    return &clips_.emplace(hostPath, std::move(*clip)).first->second;
-}
+Sound::~Sound() { CloseVoice(); }
 
 void Sound::Play(std::string_view path) {
-    if (device_ == 0) {
+    const std::string hostPath = HostPath(programFolder_, path);
+    if (PlayKept(hostPath.c_str()) != 0) {
         return;
     }
-    // Suspended by the game itself, not by the browser waiting for the
-    // player: the clip starts as soon as the context runs again.
-    const bool heard = resting_ || SoundRunning() != 0;
-    const Clip* clip = heard ? ClipFor(HostPath(programFolder_, path)) : nullptr;
-    if (resting_ && clip != nullptr) {
-        resting_ = false;
-        idleBuffers_ = 0;
-        WakeSound();
+    // The preloaded files are in memory: reading one is a copy.
+    WaveFile file;
+    try {
+        file = ReadWaveFile(hostPath);
+    } catch (const std::bad_alloc&) {
+        file = {};
     }
-    // Both run on the game thread, so the lock only keeps to SDL's rule.
-    SDL_LockAudioDevice(device_);
-    voice_.Start(clip);
-    SDL_UnlockAudioDevice(device_);
+    PlayBytes(hostPath.c_str(), file.bytes.data(), static_cast<int>(file.bytes.size()));
 }
 
 }  // namespace kvelt::web
