@@ -316,3 +316,15 @@ class Page:
 
     def wheel(self, x, y, delta_y):
         self.mouse("mouseWheel", x, y, deltaX=0, deltaY=delta_y)
+
+    def swipe(self, x, y, delta_y, steps=10):
+        """One finger from (x, y) to (x, y + delta_y), as a touch screen
+        sends it."""
+        self.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=1)
+        self.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
+        for step in range(1, steps + 1):
+            self.call("Input.dispatchTouchEvent", type="touchMove",
+                      touchPoints=[{"x": x, "y": y + delta_y * step / steps}])
+            time.sleep(0.01)
+        self.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+        self.call("Emulation.setTouchEmulationEnabled", enabled=False)

@@ -608,6 +608,8 @@ class Site(WebTestCase):
         # Each a subtest, so that one fault does not hide the next.
         with self.subTest("the canvas fills the frame"):
             self.assertEqual(size, [round(640 * ratio), round(400 * ratio)])
+        with self.subTest("says to click to play while it has no focus"):
+            self.assertTrue(page.evaluate(PROMPT))
         with self.subTest("the wheel steps the slider, and only it"):
             x, y, w, h = game.slider_box("Slider3")
             slider = self.frame_shot(x0, y0, *size)
@@ -622,8 +624,6 @@ class Site(WebTestCase):
                                 [moved.red[yy * moved.width + xx] for xx, yy in box], "the wheel stepped the slider")
         # Where the wheel did scroll the site, back to where the frame was.
         page.evaluate("scrollTo(0, 0)")
-        with self.subTest("says to click to play while it has no focus"):
-            self.assertTrue(page.evaluate(PROMPT))
         page.click(x0 + 320, y0 + 200)
         with self.subTest("a click gives it the keyboard"):
             page.wait_for(f"{FRAME}.document.hasFocus()", timeout=5)
@@ -637,6 +637,18 @@ class Site(WebTestCase):
             self.assertGreater(before.right_bat.bat_top - after.right_bat.bat_top,
                                5 * field.BAT_STEP - BAT_TOLERANCE, "the key reached the game")
             self.assertEqual(page.evaluate("[scrollX, scrollY]"), [0, 0], "the site's page kept still by the keys")
+        with self.subTest("a finger on the game moves nothing around it"):
+            if self.engine != "Chromium":
+                self.skipTest(f"{self.engine}: touch is driven in Chromium only, through its touch emulation")
+            # On the site's own text the same swipe scrolls it: the swipe works.
+            page.swipe(20, 400, -200)
+            time.sleep(0.5)
+            control = page.evaluate("scrollY")
+            page.evaluate("scrollTo(0, 0)")
+            page.swipe(x0 + 320, y0 + 300, -200)
+            time.sleep(0.5)
+            self.assertEqual((control > 0, page.evaluate("[scrollX, scrollY]")), (True, [0, 0]),
+                             "the site scrolled by a swipe on its text, not by one on the game")
 
     def frame_shot(self, x0, y0, width, height):
         """The frame's part of a screenshot of the site's page."""
