@@ -150,9 +150,10 @@ KVELT_WEB_PACKAGES=(emscripten cmake make g++ zip unzip)
 # headless over its DevTools protocol; Firefox ESR over Marionette; WebKitGTK
 # through its WebDriver server and MiniBrowser), ImageMagick to read their
 # screenshots, an X server for Firefox and WebKit with the tools that send
-# real input and read windows, and a private sound server (PipeWire with its
+# real input (keys by their place, through XTEST), set keyboard layouts and
+# read the screen, and a private sound server (PipeWire with its
 # session manager and PulseAudio server, on a D-Bus session bus of its own),
 # without which Firefox's audio context never resumes.
 KVELT_WEB_TEST_PACKAGES=(chromium firefox-esr webkit2gtk-driver imagemagick
-    xvfb xdotool x11-apps x11-utils
+    xvfb xdotool x11-apps x11-utils x11-xkb-utils libxtst6
     pipewire pipewire-bin pipewire-pulse wireplumber pulseaudio-utils dbus-daemon)

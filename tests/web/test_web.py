@@ -355,11 +355,13 @@ class Play(WebTestCase):
         ]
         for key, code, virtual_key, moved, way in cases:
             with self.subTest(key=key, code=code):
-                if self.engine != "Chromium" and webdriver.KEY_CODES_US.get(key) != code:
-                    self.skipTest(f"{self.engine}: its driver sends a key's value only, at its place on a US "
-                                  "layout; other layouts in Chromium")
                 before = self.scene()
-                self.press(key, code, virtual_key, 0.2)
+                if self.engine != "Chromium" and webdriver.KEY_CODES_US.get(key) != code:
+                    # WebDriver sends a key's value at its place on a US
+                    # layout: other layouts through the X server's own.
+                    self.page.x_layout_key(key, code, 0.2)
+                else:
+                    self.press(key, code, virtual_key, 0.2)
                 time.sleep(0.1)
                 after = self.scene()
                 for side in ("right", "left"):

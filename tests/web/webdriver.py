@@ -27,6 +27,7 @@ import time
 import urllib.error
 import urllib.request
 
+import desktop
 import processes
 import xserver
 from screenshot import Shot
@@ -239,9 +240,27 @@ class WebDriverPage:
         self.x.run_tool("xdotool", "mousemove", str(self.origin[0] + int(x)), str(self.origin[1] + int(y)))
         self.x.run_tool("xdotool", "click", "5" if delta_y > 0 else "4")
 
+    def x_layout_key(self, key, code, seconds):
+        """Holds the physical key at `code`'s place, on the X layout whose
+        label there is `key`, with the pointer over the viewport so that
+        the window has the keyboard; then the US layout again."""
+        layout, keycode = X_LAYOUT_KEYS[(key, code)]
+        self.x.run_tool("xdotool", "mousemove", str(self.origin[0] + 10), str(self.origin[1] + 10))
+        desktop.set_layout(self.x, layout)
+        try:
+            time.sleep(0.2)  # the browser reads the new key map
+            desktop.hold_keycode(self.x.display, keycode, seconds)
+        finally:
+            desktop.set_layout(self.x, "us")
+
     def x_key(self, down, key):
         self.x.run_tool("xdotool", "keydown" if down else "keyup", KEYSYMS.get(key, key))
 
+
+# The layout and the X keycode (evdev's, its place on the keyboard) that
+# give a key whose label and place differ from a US keyboard's.
+X_LAYOUT_KEYS = {("y", "KeyZ"): ("de", 52), ("z", "KeyY"): ("de", 29), ("ф", "KeyA"): ("ru", 38),
+                 ("н", "KeyY"): ("ru", 29)}
 
 # The code a US layout gives each key the tests press; WebDriver can send
 # only these.
