@@ -56,6 +56,8 @@ Form1::Form1(Services& services)
     AddControl(Slider3);
     AddControl(Timer1);
     AddControl(Timer2);
+    SetBat(BatSide::Left, Shape4);
+    SetBat(BatSide::Right, Shape3);
 
     Timer1.Tick = [this] { BatTick(); };
     Timer2.Tick = [this] { BallTick(); };

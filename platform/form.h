@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/colour.h"
+#include "platform/game_keys.h"
 #include "platform/shape.h"
 #include "platform/slider.h"
 #include "platform/timer.h"
@@ -55,17 +56,26 @@ public:
     std::span<Slider* const> Sliders() const { return sliders_; }
     std::span<Timer* const> Timers() const { return timers_; }
 
+    // The shape each side's keys move, or none. A device that aims at a
+    // place rather than pressing a key (a finger on a touch screen) holds
+    // the key that moves the bat towards it; the rules still move the bat
+    // only by its keys, and never learn which device held them.
+    const Shape* Bat(BatSide side) const { return side == BatSide::Left ? leftBat_ : rightBat_; }
+
 protected:
     // Drawing order: later shapes are drawn over earlier ones.
     void AddControl(Shape& shape) { shapes_.push_back(&shape); }
     void AddControl(Slider& slider) { sliders_.push_back(&slider); }
     void AddControl(Timer& timer) { timers_.push_back(&timer); }
+    void SetBat(BatSide side, const Shape& shape) { (side == BatSide::Left ? leftBat_ : rightBat_) = &shape; }
 
 private:
     std::vector<CanvasLine> canvas_;
     std::vector<Shape*> shapes_;
     std::vector<Slider*> sliders_;
     std::vector<Timer*> timers_;
+    const Shape* leftBat_ = nullptr;
+    const Shape* rightBat_ = nullptr;
 };
 
 }  // namespace kvelt

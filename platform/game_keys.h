@@ -16,6 +16,9 @@ namespace kvelt {
 
 enum class KeyRole { RightBatUp, RightBatDown, LeftBatUp, LeftBatDown, Quit };
 
+// The two bats, as the players sit: each has an up key and a down key.
+enum class BatSide { Left, Right };
+
 struct GameKey {
     std::int32_t virtualKey;
     std::string_view name;  // as the key's label reads, and as the player lists name it
@@ -39,6 +42,14 @@ constexpr std::int32_t KeyFor(KeyRole role) {
         }
     }
     return 0;
+}
+
+// The keys that move a bat up and down.
+constexpr std::int32_t UpKeyOf(BatSide side) {
+    return KeyFor(side == BatSide::Left ? KeyRole::LeftBatUp : KeyRole::RightBatUp);
+}
+constexpr std::int32_t DownKeyOf(BatSide side) {
+    return KeyFor(side == BatSide::Left ? KeyRole::LeftBatDown : KeyRole::RightBatDown);
 }
 
 // Whether the game reads a key at all.

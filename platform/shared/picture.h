@@ -38,6 +38,7 @@ class PixelScale {
 public:
     PixelScale(double zoom, double dpi) : zoom_(zoom), pixelsPerTwip_(zoom / TwipsPerPixel(dpi)) {}
     double ToPixels(float twips) const { return double{twips} * pixelsPerTwip_; }
+    double ToTwips(double pixels) const { return pixels / pixelsPerTwip_; }
     // The toolkit's one-pixel pen is a pixel of the display at any dpi, and
     // widens only where the picture is drawn scaled up.
     int PenWidth() const { return zoom_ < 1.5 ? 1 : static_cast<int>(std::lround(zoom_)); }

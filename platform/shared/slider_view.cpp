@@ -109,6 +109,10 @@ void PaintSlider(Picture& picture, const SliderLook& slider, const PixelScale& s
     picture.Fill({thumb.x + f, thumb.y + f, thumb.w - 2 * f, thumb.h - 2 * f}, clip, kThumbFace);
 }
 
+bool OnSlider(const Form& form, const PixelScale& scale, int x, int y) {
+    return SliderAt(form, scale, x, y).has_value();
+}
+
 void SliderPointer::Handle(const Form& form, const PixelScale& scale, const PointerEvent& event) {
     switch (event.kind) {
         case PointerEvent::Kind::Press:

@@ -40,6 +40,10 @@ void PaintSlider(Picture& picture, const SliderLook& slider, const PixelScale& s
 // the inverse of where the thumb is drawn.
 std::int32_t SliderValueAt(const SliderLook& slider, const PixelScale& scale, int pixelX);
 
+// Whether a point in the frame's pixels lies on one of the form's sliders:
+// where a finger coming down works a slider rather than a bat.
+bool OnSlider(const Form& form, const PixelScale& scale, int x, int y);
+
 // A pointer's event as a runtime hands it over, in the frame's pixels: the
 // mouse's main button, or a finger, which presses, drags and lifts as the
 // button does.
