@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The page's keys and mouse, through emscripten's HTML5 event callbacks.
+// The page's keys, mouse and fingers, through emscripten's HTML5 event
+// callbacks, and its gamepads through the Gamepad API.
 #include "platform/web/input.h"
 
+#include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <array>
 
 #include "platform/web/canvas.h"
 #include "platform/game_keys.h"
@@ -14,10 +17,21 @@ namespace kvelt::web {
 namespace {
 
 const char* const kWindow = EMSCRIPTEN_EVENT_TARGET_WINDOW;
-// The wheel is the canvas's: browsers take a wheel listener on the window
-// for a passive one, whose preventDefault they ignore, and scroll the page
-// (or the site's page around a frame) under the slider the wheel steps.
+// The wheel and the fingers are the canvas's: browsers take a wheel or
+// touch listener on the window or the document for a passive one, whose
+// preventDefault they ignore, and scroll the page (or the site's page
+// around a frame) under the slider the wheel steps, or scroll and zoom it
+// under the fingers.
 const char* const kCanvas = "#canvas";
+
+// With no pad connected, the pads are looked for this seldom (besides when
+// the page says one came): a browser that sends no such event still has its
+// pad found within a second, and the page costs nothing for it meanwhile.
+constexpr double kPadLookMs = 1000;
+constexpr int kMostPads = 8;
+
+// The d-pad's up and down and Back, as ReadPads hands them over.
+enum PadBits { kPadUp = 1, kPadDown = 2, kPadBack = 4 };
 
 // Returning true stops the browser's own action: the arrows would scroll
 // the page, and Escape would leave the browser's full screen, which the
@@ -35,6 +49,60 @@ EM_BOOL WheelCallback(int, const EmscriptenWheelEvent* event, void* input) {
     static_cast<Input*>(input)->OnWheel(event->mouse.clientX, event->mouse.clientY, event->deltaY);
     return EM_TRUE;
 }
+
+// Returning true stops the browser's own action on the fingers: scrolling,
+// zooming, selecting, the long press's menu, and the mouse events it would
+// make of a tap, which would press a slider a second time.
+EM_BOOL TouchCallback(int type, const EmscriptenTouchEvent* event, void* data) {
+    auto* input = static_cast<Input*>(data);
+    const Input::Touch touch = type == EMSCRIPTEN_EVENT_TOUCHSTART  ? Input::Touch::Down
+                               : type == EMSCRIPTEN_EVENT_TOUCHMOVE ? Input::Touch::Move
+                                                                    : Input::Touch::Up;
+    const int count = std::min(event->numTouches, static_cast<int>(std::size(event->touches)));
+    for (int i = 0; i < count; ++i) {
+        const EmscriptenTouchPoint& point = event->touches[i];
+        if (point.isChanged) {
+            input->OnTouch(touch, point.identifier, point.clientX, point.clientY);
+        }
+    }
+    return EM_TRUE;
+}
+
+EM_BOOL PadCallback(int, const EmscriptenGamepadEvent*, void* input) {
+    static_cast<Input*>(input)->OnPadsChanged();
+    return EM_FALSE;
+}
+
+// The connected pads in the standard layout: for each, its index and its
+// d-pad up and down and Back (buttons 12, 13 and 8) as PadBits in `pads`,
+// and its left stick's vertical axis (axis 1, down positive) in `tilts`.
+// A pad of another layout is named once on the console and left out.
+EM_JS(int, ReadPads, (int* pads, double* tilts, int capacity), {
+    const all = navigator.getGamepads ? navigator.getGamepads() : null;
+    if (!all) return 0;
+    let n = 0;
+    for (let i = 0; i < all.length && n < capacity; ++i) {
+        const pad = all[i];
+        if (!pad || !pad.connected) continue;
+        if (pad.mapping !== "standard") {
+            const warned = Module["kveltOtherPads"] = Module["kveltOtherPads"] || {};
+            if (!warned[pad.index + " " + pad.id]) {
+                warned[pad.index + " " + pad.id] = true;
+                console.warn("kvelt: the gamepad \"" + pad.id + "\" has no standard layout; it is ignored");
+            }
+            continue;
+        }
+        const pressed = function(b) {
+            const button = pad.buttons[b];
+            return button !== undefined && (typeof button === "object" ? button.pressed : button === 1);
+        };
+        HEAP32[(pads >> 2) + 2 * n] = pad.index;
+        HEAP32[(pads >> 2) + 2 * n + 1] = (pressed(12) ? 1 : 0) | (pressed(13) ? 2 : 0) | (pressed(8) ? 4 : 0);
+        HEAPF64[(tilts >> 3) + n] = pad.axes.length > 1 ? pad.axes[1] : 0;
+        ++n;
+    }
+    return n;
+});
 
 // A key let go while the page did not have the focus never sends its keyup.
 EM_BOOL Blur(int, const EmscriptenFocusEvent*, void* input) {
@@ -76,6 +144,12 @@ Input::Input(const Canvas& canvas) : canvas_(canvas) {
     emscripten_set_mouseup_callback(kWindow, this, EM_FALSE, &MouseCallback);
     emscripten_set_mousemove_callback(kWindow, this, EM_FALSE, &MouseCallback);
     emscripten_set_wheel_callback(kCanvas, this, EM_FALSE, &WheelCallback);
+    emscripten_set_touchstart_callback(kCanvas, this, EM_FALSE, &TouchCallback);
+    emscripten_set_touchmove_callback(kCanvas, this, EM_FALSE, &TouchCallback);
+    emscripten_set_touchend_callback(kCanvas, this, EM_FALSE, &TouchCallback);
+    emscripten_set_touchcancel_callback(kCanvas, this, EM_FALSE, &TouchCallback);
+    emscripten_set_gamepadconnected_callback(this, EM_FALSE, &PadCallback);
+    emscripten_set_gamepaddisconnected_callback(this, EM_FALSE, &PadCallback);
     emscripten_set_blur_callback(kWindow, this, EM_FALSE, &Blur);
     emscripten_set_visibilitychange_callback(this, EM_FALSE, &Hidden);
 }
@@ -109,8 +183,59 @@ bool Input::OnKey(bool down, const char* key, const char* code) {
 
 std::int16_t Input::KeyState(std::int32_t virtualKey) const {
     const bool held = std::any_of(held_.begin(), held_.end(),
-                                  [virtualKey](const Held& h) { return h.virtualKey == virtualKey; });
+                                  [virtualKey](const Held& h) { return h.virtualKey == virtualKey; }) ||
+                      pads_.Holds(virtualKey) || (form_ != nullptr && fingers_.Holds(virtualKey, *form_));
     return held ? static_cast<std::int16_t>(-32768) : std::int16_t{0};
+}
+
+void Input::ReleaseAll() {
+    held_.clear();
+    fingers_.Clear();
+    if (sliderFinger_) {
+        sliderFinger_.reset();
+        pointer_.push_back({.kind = PointerEvent::Kind::Release});
+    }
+}
+
+void Input::OnTouch(Touch touch, long finger, double cssX, double cssY) {
+    if (form_ == nullptr) {
+        return;
+    }
+    PointerEvent pointer;
+    canvas_.ToFrame(cssX, cssY, pointer.x, pointer.y);
+    const PixelScale& scale = canvas_.Scale();
+    const double y = scale.ToTwips(pointer.y);
+    switch (touch) {
+        case Touch::Down:
+            if (OnSlider(*form_, scale, pointer.x, pointer.y)) {
+                // A second finger on a slider while one drags does nothing.
+                if (!sliderFinger_) {
+                    sliderFinger_ = finger;
+                    pointer.kind = PointerEvent::Kind::Press;
+                    pointer_.push_back(pointer);
+                }
+                return;
+            }
+            fingers_.Down(finger, scale.ToTwips(pointer.x), y, canvas_.ScreenWidthTwips());
+            return;
+        case Touch::Move:
+            if (sliderFinger_ == finger) {
+                pointer.held = true;
+                pointer_.push_back(pointer);
+            } else {
+                fingers_.Move(finger, y);
+            }
+            return;
+        case Touch::Up:
+            if (sliderFinger_ == finger) {
+                sliderFinger_.reset();
+                pointer.kind = PointerEvent::Kind::Release;
+                pointer_.push_back(pointer);
+            } else {
+                fingers_.Up(finger);
+            }
+            return;
+    }
 }
 
 void Input::OnMouse(int type, double cssX, double cssY, int buttons, int button) {
@@ -142,7 +267,27 @@ void Input::OnWheel(double cssX, double cssY, double deltaY) {
     pointer_.push_back(pointer);
 }
 
-void Input::BeforeTicks() {}
+void Input::BeforeTicks() {
+    const double now = emscripten_get_now();
+    if (!pads_.Any() && !lookForPads_ && now - lastLookForPads_ < kPadLookMs) {
+        return;
+    }
+    lookForPads_ = false;
+    lastLookForPads_ = now;
+    std::array<int, 2 * kMostPads> pads{};
+    std::array<double, kMostPads> tilts{};
+    const int count = ReadPads(pads.data(), tilts.data(), kMostPads);
+    std::array<PadReading, kMostPads> present;
+    for (int i = 0; i < count; ++i) {
+        const int bits = pads[2 * i + 1];
+        present[i] = {.pad = pads[2 * i],
+                      .up = (bits & kPadUp) != 0,
+                      .down = (bits & kPadDown) != 0,
+                      .back = (bits & kPadBack) != 0,
+                      .stickY = tilts[i]};
+    }
+    pads_.Update(std::span(present.data(), static_cast<std::size_t>(count)));
+}
 
 void Input::TakePointer(const std::function<bool(const PointerEvent&)>& handle) {
     std::vector<PointerEvent> taken;

@@ -3,9 +3,9 @@
 // folder the effects are preloaded into), the loop, and the
 // services the game calls. The loop is one pass per animation frame, or on
 // a timer when the next tick is further off than a frame, in which the
-// pointer's events run, then every tick that is due, then what changed is
-// painted. The browser owns the loop, so nothing here blocks or sleeps, and
-// no ASYNCIFY is needed.
+// pointer's events run, then the pads are read, then every tick that is
+// due, then what changed is painted. The browser owns the loop, so nothing
+// here blocks or sleeps, and no ASYNCIFY is needed.
 #include "platform/web/runtime.h"
 
 #include <emscripten/emscripten.h>
@@ -59,6 +59,7 @@ Runtime::~Runtime() = default;
 
 void Runtime::Start(Form& form) {
     form_ = &form;
+    input_->Watch(form);
     form.Load();
     canvas_->Present(form);
     timers_.Start(form.Timers(), Now());

@@ -317,6 +317,19 @@ class Page:
     def wheel(self, x, y, delta_y):
         self.mouse("mouseWheel", x, y, deltaX=0, deltaY=delta_y)
 
+    def phone(self, width, height):
+        """A phone's viewport of `width` x `height` CSS pixels: the page laid
+        out as on a phone, and a touch screen to send fingers on."""
+        self.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                  deviceScaleFactor=0, mobile=True)
+        self.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+
+    def touch(self, kind, *points):
+        """A touch event: `kind` is touchStart, touchMove, touchEnd or
+        touchCancel; `points` are the fingers down after it, as (id, x, y)."""
+        self.call("Input.dispatchTouchEvent", type=kind,
+                  touchPoints=[{"id": i, "x": x, "y": y} for i, x, y in points])
+
     def swipe(self, x, y, delta_y, steps=10):
         """One finger from (x, y) to (x, y + delta_y), as a touch screen
         sends it."""

@@ -2,7 +2,8 @@
 """The browser build in Chromium, Firefox ESR and WebKitGTK, unpacked from
 its zip and served on 127.0.0.1: the picture, the ball, the keys, a slider,
 the sound, Escape, device pixel ratios, a page that comes back to the
-front, a page that cannot start, and the game in a site's iframe.
+front, a page that cannot start, the game in a site's iframe, fingers on a
+touch screen and gamepads.
 
 Every check runs in each engine (the classes end in the engine's name);
 one an engine's driver cannot make is skipped with the reason, so the
@@ -79,6 +80,50 @@ WATCH = """
 })();
 """
 
+# Gamepads as the Gamepad API shows them, in the standard layout, put in
+# place of the browser's own before the page's script runs (a page of its own,
+# pads.html, as watched.html has WATCH): the test plugs
+# them in, presses their buttons, tilts their sticks and pulls them out, and
+# the page hears of each coming and going as from real pads. Four slots, as
+# Chromium has; `reads` counts the page's looks at them.
+PADS = """
+(() => {
+  const slots = [null, null, null, null];
+  const tell = (type, pad) => {
+    const event = new Event(type);
+    event.gamepad = pad;
+    window.dispatchEvent(event);
+  };
+  const pads = window.kveltPads = {
+    reads: 0,
+    plug(mapping = 'standard') {
+      const index = slots.indexOf(null);
+      const buttons = Array.from({length: 17}, () => ({pressed: false, touched: false, value: 0}));
+      const pad = {id: 'Test pad ' + index, index, connected: true, mapping, timestamp: performance.now(),
+                   axes: [0, 0, 0, 0], buttons, vibrationActuator: null};
+      slots[index] = pad;
+      tell('gamepadconnected', pad);
+      return index;
+    },
+    pull(index) {
+      const pad = slots[index];
+      slots[index] = null;
+      pad.connected = false;
+      tell('gamepaddisconnected', pad);
+    },
+    press(index, button, down = true) {
+      Object.assign(slots[index].buttons[button], {pressed: down, touched: down, value: down ? 1 : 0});
+    },
+    tilt(index, axis, value) { slots[index].axes[axis] = value; },
+  };
+  Object.defineProperty(Navigator.prototype, 'getGamepads', {
+    configurable: true,
+    value: function () { pads.reads++; return slots.slice(); },
+  });
+})();
+"""
+PAD_UP, PAD_DOWN, PAD_BACK = 12, 13, 8
+
 STATE = "kveltProbe.context ? kveltProbe.context.state : 'none'"
 TWO_FRAMES = "new Promise(r => requestAnimationFrame(() => requestAnimationFrame(() => r(true))))"
 MESSAGE = "(() => { const m = document.getElementById('message'); " \
@@ -102,11 +147,12 @@ def page_name(folder):
     return "index.html" if os.path.exists(os.path.join(folder, "index.html")) else "kvelt.html"
 
 
-def with_watch(folder, name="watched.html"):
-    """A copy of the zip's page with WATCH as its first script."""
+def with_watch(folder, name="watched.html", extra=""):
+    """A copy of the zip's page with WATCH, and `extra` after it, as its
+    first script."""
     with open(os.path.join(folder, page_name(folder))) as f:
         text = f.read()
-    text = text.replace("<head>", "<head>\n<script>" + WATCH + "</script>", 1)
+    text = text.replace("<head>", "<head>\n<script>" + WATCH + extra + "</script>", 1)
     with open(os.path.join(folder, name), "w") as f:
         f.write(text)
     return name
@@ -117,6 +163,7 @@ def unpacked_zip():
     with zipfile.ZipFile(zip_path()) as z:
         z.extractall(folder)
     with_watch(folder)
+    with_watch(folder, "pads.html", PADS)
     return folder
 
 
@@ -173,9 +220,12 @@ class WebTestCase(unittest.TestCase):
         self.addCleanup(started.stop)
         return started.page
 
-    def start(self, width=VIEWPORT[0], height=VIEWPORT[1], ratio=1, url=None):
-        """A fresh browser with the game loaded and its first frame up."""
+    def start(self, width=VIEWPORT[0], height=VIEWPORT[1], ratio=1, url=None, touch=False):
+        """A fresh browser with the game loaded and its first frame up; with
+        `touch`, on a phone's touch screen (Chromium's emulation)."""
         self.page = self.launch(width, height, ratio)
+        if touch:
+            self.page.phone(width, height)
         self.addCleanup(self.check_no_errors)
         self.page.open(url or self.server.url("watched.html"))
         self.wait_started()
@@ -207,6 +257,27 @@ class WebTestCase(unittest.TestCase):
 
     def press(self, key, code, virtual_key, seconds=0.1):
         self.page.hold(key, code, virtual_key, seconds)
+
+    def bats(self):
+        """Both bats' centres in twips, from one screenshot. The ball passing
+        a bat joins it into one shape for a frame or two: then another."""
+        for _ in range(5):
+            scene = self.scene()
+            if scene.left_bat and scene.right_bat:
+                return {"left": scene.left_bat.centre_y, "right": scene.right_bat.centre_y}
+            time.sleep(0.05)
+        self.fail(f"both bats on screen: left {scene.left_bats}, right {scene.right_bats}")
+
+    def assert_moved(self, before, after, moves, what):
+        """Each bat moved at least five steps the way `moves` says (-1 up,
+        1 down), or stayed put where it says 0."""
+        for side, way in moves.items():
+            shift = after[side] - before[side]
+            if way:
+                self.assertGreaterEqual(shift * way, 5 * field.BAT_STEP - BAT_TOLERANCE,
+                                        f"{what}: {side} bat moved {shift:.0f} twips")
+            else:
+                self.assertAlmostEqual(shift, 0, delta=BAT_TOLERANCE, msg=f"{what}: {side} bat stays put")
 
     def wheel(self, x, y, delta_y):
         """One notch, as the engine's driver or the X server sends it."""
@@ -485,6 +556,257 @@ class Ending(WebTestCase):
         handled = page.evaluate("(() => { const e = new KeyboardEvent('keydown', {key: 'ArrowDown', "
                                 "code: 'ArrowDown', cancelable: true}); return window.dispatchEvent(e); })()")
         self.assertTrue(handled, "an arrow key no longer taken by the game")
+
+
+class Touch(WebTestCase):
+    def finger_at(self, side, y_twips):
+        """A point on the given half of the field, at a height in twips, in
+        CSS pixels."""
+        x = self.field.W / 4 if side == "left" else self.field.W * 3 / 4
+        return self.field.px(x), self.field.px(y_twips)
+
+    TOUCH_ENGINES = "fingers go in through Chromium's touch emulation"
+
+    def test_a_finger_on_each_half_steers_its_bat_and_two_steer_both(self):
+        self.cannot(self.TOUCH_ENGINES, "Firefox", "WebKit")
+        page = self.start(touch=True)
+        bat_height = field.START_BAT_HEIGHT
+        for side, other in (("left", "right"), ("right", "left")):
+            for way in (-1, 1):
+                with self.subTest(side=side, way=way):
+                    before = self.bats()
+                    # 2000 twips from the bat's centre: it comes 20 steps at
+                    # most, and rests once within a quarter of its height.
+                    target = before[side] + way * 2000
+                    page.touch("touchStart", (1, *self.finger_at(side, target)))
+                    time.sleep(0.8)
+                    came = self.bats()
+                    time.sleep(0.3)
+                    rested = self.bats()
+                    page.touch("touchEnd")
+                    print(f"\n{side} finger {way:+d}: bat centre {came[side]:.0f}, finger {target:.0f}")
+                    self.assert_moved(before, came, {side: way, other: 0}, "finger held")
+                    self.assertLessEqual(abs(came[side] - target), bat_height / 4 + BAT_TOLERANCE,
+                                         "the bat rests within a quarter of its height of the finger")
+                    self.assertGreaterEqual(abs(came[side] - target), bat_height / 4 - field.BAT_STEP - BAT_TOLERANCE,
+                                            "and stops as soon as it is")
+                    self.assert_moved(came, rested, {side: 0, other: 0}, "bat at rest under the finger")
+        # One finger on each half at once, above the field and below it.
+        before = self.bats()
+        left, right = self.finger_at("left", 0), self.finger_at("right", self.field.bottom)
+        page.touch("touchStart", (1, *left))
+        page.touch("touchStart", (1, *left), (2, *right))
+        time.sleep(0.5)
+        after = self.bats()
+        page.touch("touchEnd", (2, *right))
+        page.touch("touchEnd")
+        self.assert_moved(before, after, {"left": -1, "right": 1}, "two fingers")
+        # A finger that slides keeps its bat, wherever it goes: down the
+        # left half and across into the right one.
+        before = self.bats()
+        page.touch("touchStart", (3, *self.finger_at("left", before["left"])))
+        page.touch("touchMove", (3, *self.finger_at("right", self.field.bottom)))
+        time.sleep(0.5)
+        after = self.bats()
+        page.touch("touchEnd")
+        self.assert_moved(before, after, {"left": 1, "right": 0}, "a sliding finger")
+        self.assertEqual(page.evaluate("[scrollX, scrollY, visualViewport.scale]"), [0, 0, 1],
+                         "nothing scrolled or zoomed")
+
+    def test_a_touch_lets_the_sound_start_and_a_finger_works_a_slider(self):
+        self.cannot(self.TOUCH_ENGINES, "Firefox", "WebKit")
+        page = self.start(touch=True)
+        time.sleep(1)
+        self.assertEqual(page.evaluate("kveltProbe.made"), 0, "no sound before any touch")
+        # A tap on the field.
+        point = self.finger_at("left", self.field.H / 2)
+        page.touch("touchStart", (1, *point))
+        page.touch("touchEnd")
+        page.wait_for(f"({STATE}) === 'running'", timeout=5)
+        # A finger pressed on the right bat's slider at its left end, the
+        # least height, then dragged past its right end, the field's height.
+        x, y, w, h = self.field.slider_box("Slider1")
+        page.touch("touchStart", (1, x + 1, y + h // 2))
+        time.sleep(0.1)
+        pressed = self.scene().right_bat
+        for step in range(1, 11):
+            page.touch("touchMove", (1, x + w * step // 10 + 5, y + h // 2))
+        page.touch("touchEnd")
+        time.sleep(0.1)
+        dragged = self.scene().right_bat
+        heights = [b.bat_bottom - b.bat_top for b in (pressed, dragged)]
+        print(f"\nright bat: {heights[0]:.0f} twips when pressed, {heights[1]:.0f} when dragged")
+        self.assertAlmostEqual(heights[0], 500, delta=2 * BAT_TOLERANCE, msg="height at the track's left end")
+        self.assertAlmostEqual(heights[1], self.field.bat_max, delta=2 * BAT_TOLERANCE, msg="height at its right end")
+        probe = page.evaluate("kveltProbe")
+        self.assertEqual((probe["made"], probe["madeBeforeGesture"]), (1, 0), "one context, made at the tap")
+
+    def test_a_phone_upright_or_sideways_shows_its_field_and_keeps_still(self):
+        self.cannot(self.TOUCH_ENGINES, "Firefox", "WebKit")
+        for width, height in ((360, 640), (640, 360)):
+            with self.subTest(width=width, height=height):
+                self.doCleanups()
+                page = self.start(width, height, touch=True)
+                f = self.field
+                shot = page.screenshot()
+                screenshot.keep(shot, f"web-phone-{width}x{height}")
+                self.assertEqual((shot.width, shot.height), (width, height), "screenshot size")
+                grey_rows = [y for y in range(shot.height) if shot.row(y).count(field.LINE_GREY) > width // 2]
+                self.assertEqual(grey_rows, [f.px(f.top), f.px(f.bottom)], "the field lines where the rules put them")
+                scene = f.look(shot)
+                self.assertIsNotNone(scene.left_bat, "left bat")
+                self.assertIsNotNone(scene.right_bat, "right bat")
+                self.assertGreater(len(scene.slider_parts), 0, "sliders drawn")
+                # A finger dragged across the page and a pinch: the page
+                # neither scrolls nor zooms.
+                page.touch("touchStart", (1, width // 2, height // 2))
+                for step in range(1, 6):
+                    page.touch("touchMove", (1, width // 2, height // 2 - 30 * step))
+                page.touch("touchEnd")
+                page.touch("touchStart", (1, width // 2 - 10, height // 2), (2, width // 2 + 10, height // 2))
+                for step in range(1, 10):
+                    page.touch("touchMove", (1, width // 2 - 10 - 15 * step, height // 2),
+                               (2, width // 2 + 10 + 15 * step, height // 2))
+                page.touch("touchEnd")
+                time.sleep(0.3)
+                self.assertEqual(page.evaluate("[scrollX, scrollY, visualViewport.scale, "
+                                               "document.getSelection().toString()]"), [0, 0, 1, ""],
+                                 "nothing scrolled, zoomed or selected")
+                if width < height:
+                    self.check_fingers_on_a_turned_phone(width, height)
+
+    def check_fingers_on_a_turned_phone(self, width, height):
+        """Turned sideways during the game, the phone shows the field read at
+        start-up scaled to fit, centred; a finger still plays the bat of its
+        half of that field."""
+        page = self.page
+        page.phone(height, width)
+        page.wait_for(f"Module.canvas.width === {height}")
+        time.sleep(0.3)
+        fit = width / height
+        left = (height - round(width * fit)) // 2
+        frame_width = width * fit
+
+        def bats():
+            shot = page.screenshot()
+            screenshot.keep(shot, "web-phone-turned")
+            found = sorted((b for b in screenshot.blobs(shot.red, shot.width) if b.height > 30 and b.width < 8),
+                           key=lambda b: b.x0)
+            self.assertEqual(len(found), 2, f"two bats on the turned phone: {found}")
+            return [(b.y0 + b.y1) / 2 for b in found]
+
+        def fingers(left_y, right_y, seconds):
+            a, b = (1, left + frame_width / 4, left_y), (2, left + frame_width * 3 / 4, right_y)
+            page.touch("touchStart", a)
+            page.touch("touchStart", a, b)
+            time.sleep(seconds)
+            page.touch("touchEnd")
+
+        # Both bats brought to the middle of the field first, clear of its
+        # lines, then one finger above the field and one below it.
+        middle = self.field.length((self.field.top + self.field.bottom) / 2) * fit
+        fingers(middle, middle, 1.2)
+        before = bats()
+        fingers(0, width - 1, 0.4)
+        after = bats()
+        scaled_step = field.BAT_STEP / field.TWIPS_PER_PIXEL * fit
+        print(f"\nturned phone: bats' centres from {before} to {after} (pixels)")
+        self.assertLessEqual(after[0] - before[0], -5 * scaled_step, "the left bat up")
+        self.assertGreaterEqual(after[1] - before[1], 5 * scaled_step, "the right bat down")
+
+
+class Gamepads(WebTestCase):
+    def hold_pad(self, index, button, seconds=0.3):
+        self.page.evaluate(f"kveltPads.press({index}, {button})")
+        time.sleep(seconds)
+        self.page.evaluate(f"kveltPads.press({index}, {button}, false)")
+        time.sleep(0.1)
+
+    def test_first_pad_plays_left_second_right_and_a_freed_side_goes_to_the_next(self):
+        page = self.start(url=self.server.url("pads.html"))
+        # No pad: the page looks for one about once a second, not every pass.
+        reads = page.evaluate("kveltPads.reads")
+        time.sleep(3)
+        idle_reads = page.evaluate("kveltPads.reads") - reads
+        self.assertLessEqual(idle_reads, 5, "pads looked for at most once a second while none is there")
+        # Plugged in during the game, one after another; each d-pad moves
+        # only its own pad's bat, and a third pad moves nothing.
+        steps = [
+            ("plug", 0, None),
+            ("first pad up", 0, PAD_UP, {"left": -1, "right": 0}),
+            ("plug", 1, None),
+            ("second pad down", 1, PAD_DOWN, {"left": 0, "right": 1}),
+            ("first pad down", 0, PAD_DOWN, {"left": 1, "right": 0}),
+            ("plug", 2, None),
+            ("third pad up", 2, PAD_UP, {"left": 0, "right": 0}),
+            ("pull", 0, None),
+            ("third pad, now left, up", 2, PAD_UP, {"left": -1, "right": 0}),
+            ("second pad up", 1, PAD_UP, {"left": 0, "right": -1}),
+        ]
+        for what, index, button, *moves in steps:
+            if what in ("plug", "pull"):
+                if what == "plug":
+                    self.assertEqual(page.evaluate("kveltPads.plug()"), index, "pad slot")
+                else:
+                    page.evaluate(f"kveltPads.pull({index})")
+                time.sleep(0.1)
+                continue
+            with self.subTest(what):
+                before = self.bats()
+                self.hold_pad(index, button)
+                self.assert_moved(before, self.bats(), moves[0], what)
+        # While pads are there, they are read at every pass.
+        reads = page.evaluate("kveltPads.reads")
+        time.sleep(1)
+        self.assertGreater(page.evaluate("kveltPads.reads") - reads, 20, "pads read at every pass")
+        # Pulled out while its d-pad is held: the bat stops.
+        page.evaluate(f"kveltPads.press(1, {PAD_DOWN})")
+        time.sleep(0.2)
+        page.evaluate("kveltPads.pull(1)")
+        time.sleep(0.1)
+        before = self.bats()
+        time.sleep(0.4)
+        self.assert_moved(before, self.bats(), {"left": 0, "right": 0}, "pulled out while held")
+        # A pad of another layout is left alone.
+        index = page.evaluate("kveltPads.plug('')")
+        before = self.bats()
+        self.hold_pad(index, PAD_DOWN)
+        self.hold_pad(index, PAD_BACK)
+        self.assert_moved(before, self.bats(), {"left": 0, "right": 0}, "a pad of no standard layout")
+
+    def test_stick_moves_past_its_dead_zone_and_never_jitters(self):
+        page = self.start(url=self.server.url("pads.html"))
+        page.evaluate("kveltPads.plug()")
+        # The tilt the stick is at before the step, the tilts it then
+        # wobbles between, and how the left bat moves meanwhile.
+        steps = [
+            ("resting a little down", 0, [0.25], 0),
+            ("wobbling at the edge of the dead zone", 0, [0.2, 0.45], 0),
+            ("eased back from a full tilt, still past the release point", -0.9, [-0.4, -0.35], -1),
+            ("back to rest", -0.9, [-0.1, 0.2], 0),
+            ("tilted down", 0, [0.9], 1),
+        ]
+        for what, pre, tilts, way in steps:
+            with self.subTest(what):
+                page.evaluate(f"kveltPads.tilt(0, 1, {pre})")
+                time.sleep(0.1)
+                wobble = ",".join(map(str, tilts))
+                page.evaluate(f"(() => {{ const t = [{wobble}]; let i = 0; kveltPads.tilt(0, 1, t[0]); "
+                              "window.kveltWobble = setInterval(() => kveltPads.tilt(0, 1, t[i++ % t.length]), 7); "
+                              "})()")
+                before = self.bats()
+                time.sleep(0.4)
+                after = self.bats()
+                page.evaluate("clearInterval(kveltWobble)")
+                self.assert_moved(before, after, {"left": way, "right": 0}, what)
+
+    def test_back_ends_the_game_as_escape_does(self):
+        page = self.start(url=self.server.url("pads.html"))
+        page.evaluate("kveltPads.plug()")
+        time.sleep(0.1)
+        page.evaluate(f"kveltPads.press(0, {PAD_BACK})")
+        self.assertIn("ended", page.wait_for(MESSAGE, timeout=5))
+        self.assertEqual(page.evaluate("Module.canvas.style.display"), "none", "the game's canvas is gone")
 
 
 class HiddenPage(WebTestCase):
