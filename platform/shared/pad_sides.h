@@ -28,7 +28,7 @@ namespace kvelt {
 class StickLever {
 public:
     static constexpr double kPress = 0.5;
-    static constexpr double kRelease = 0.3;
+    static constexpr double kRelease = 0.25;
 
     // Takes the tilt read now; returns -1 (up held), 0 or 1 (down held).
     int Update(double tilt);

@@ -83,7 +83,7 @@ TEST(Pads, StickTiltPastItsDeadZoneHoldsUpOrDown) {
     const std::vector<Step> steps = {
         {0.0, 0},   {0.2, 0},    {0.45, 0},  // a stick at rest or drifting: nothing
         {0.55, 1},  {0.45, 1},   {0.32, 1},  // past the press point, held until...
-        {0.28, 0},                           // ...back within the release point
+        {0.22, 0},                           // ...back within the release point
         {-0.49, 0}, {-0.5, -1},  {-0.31, -1}, {0.31, 0},  // swung across the middle at once
         {1.0, 1},   {-1.0, -1},  {0.0, 0},
     };
