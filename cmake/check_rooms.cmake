@@ -40,7 +40,9 @@ set(system_X11 "^X11/.*")
 set(system_wayland "^wayland-.*")
 set(system_xkbcommon "^xkbcommon/.*")
 set(system_emscripten "^emscripten/.*|^emscripten\\.h$")
-set(where_SDL "^(platform/sdl/.*|bench/.*)\\.c(pp)?$")
+# The tests' stand-in for pads and fingers is preloaded into the real game
+# and talks to its SDL, as a driver would.
+set(where_SDL "^(platform/sdl/.*|bench/.*|tests/e2e/stand_in/.*)\\.c(pp)?$")
 set(where_X11 "^platform/sdl/.*\\.cpp$")
 # Besides the runtime, the tests' client that gives KWin its keys (KWin
 # takes them only through a protocol of its own) speaks Wayland.

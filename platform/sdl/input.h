@@ -5,10 +5,12 @@
 // have, and get the keyboard's state joined with the other devices'.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
 #include "platform/form.h"
+#include "platform/game_keys.h"
 #include "platform/shared/slider_view.h"
 
 union SDL_Event;
@@ -16,7 +18,9 @@ union SDL_Event;
 namespace kvelt::sdl {
 
 class Display;
+class FingerInput;
 class Keyboard;
+class PadInput;
 
 class Input {
 public:
@@ -27,16 +31,17 @@ public:
     Input& operator=(const Input&) = delete;
 
     // Called by the loop for each event it takes from SDL's queue that is
-    // not its own; returns whether the event was input's (key map, mouse).
-    // The mouse works the sliders at once, between ticks, as a click does
-    // on any control.
+    // not its own; returns whether the event was input's (key map, mouse,
+    // a pad coming or going, a finger). The mouse and a finger work the
+    // sliders at once, between ticks, as a click does on any control.
     bool OnEvent(const Form& form, const SDL_Event& event);
 
     // Called by the loop once per pass, after its events are taken and
-    // before the pass's due ticks run: where a device whose state is read
-    // rather than sent (a pad's axes) is brought up to date. The keyboard
-    // needs nothing here: SDL's key state is as of the latest event pump.
-    void BeforeTicks();
+    // before the pass's due ticks run: the pads are read here, and the
+    // fingers' keys found against the bats' places as the ticks will see
+    // them. The keyboard needs nothing here: SDL's key state is as of the
+    // latest event pump.
+    void BeforeTicks(const Form& form);
 
     // Called by the loop after the sound thread has started SDL's audio,
     // when window-system events may have been off for a moment: the
@@ -49,7 +54,12 @@ public:
 private:
     const Display& display_;
     std::unique_ptr<Keyboard> keyboard_;
+    std::unique_ptr<PadInput> pads_;
+    std::unique_ptr<FingerInput> fingers_;
     SliderPointer sliders_;
+    // Whether the pads or fingers hold each of the game's keys (by its place
+    // in kGameKeys), as of the latest BeforeTicks.
+    std::array<bool, kGameKeys.size()> held_{};
 };
 
 }  // namespace kvelt::sdl

@@ -123,8 +123,8 @@ std::unique_ptr<Runtime> Runtime::Create(std::string& error) {
         return nullptr;
     }
     // Video only here: audio comes up separately so that a missing sound
-    // device does not stop the game. No joystick or controller subsystem,
-    // with which SDL_WaitEventTimeout falls back to polling every millisecond.
+    // device does not stop the game, and the pads with the input (pads.cpp
+    // says how they keep SDL's wait from polling).
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         error = sessionNamed ? "cannot open " + NamedDisplays() + ": " + SDL_GetError()
                              : std::string("no display to open the window on: DISPLAY is not set");
@@ -185,7 +185,7 @@ int Runtime::Run(Form& form) {
             break;
         }
         display_->KeepFullScreen(Now());
-        input_->BeforeTicks();
+        input_->BeforeTicks(form);
         // RunDue first picks up intervals that a slider set just now.
         timers_.RunDue(Now(), [this](std::size_t timer, Nanos due) {
             if (ended_) {

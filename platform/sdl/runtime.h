@@ -7,8 +7,10 @@
 //  [X] keys: the game's, the other arrows and every letter, polled; letters
 //      by the layout's labels, or by place where the layout has none
 //  [X] pointer: the mouse on the sliders (press, drag, wheel)
-//  [ ] gamepads
-//  [ ] touch
+//  [X] gamepads: SDL's game controllers and its mapping database, each on
+//      the bat its arrival gave it, d-pad and left stick; Back quits
+//  [X] touch: SDL's finger events, each finger leading its half's bat or
+//      working a slider as the mouse does
 //  [X] sound: one voice on a sound thread of its own; silent without a
 //      device, and a device that comes later is found
 //  [X] scale: the desktop's dpi (Xft.dpi, the Wayland output's scale,
