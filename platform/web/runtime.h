@@ -10,11 +10,14 @@
 //      has the focus; letters by their label, or by place on a layout
 //      with no Latin letters
 //  [X] pointer: the mouse on the sliders (press, drag, wheel)
-//  [ ] gamepads
-//  [ ] touch
-//  [X] sound: one voice; silent until the player's first key or click lets
-//      the page play
-//  [X] scale: 96 dpi times the page's devicePixelRatio
+//  [X] gamepads: the Gamepad API's standard layout, each on the bat its
+//      arrival gave it, d-pad and left stick; Back quits
+//  [X] touch: each finger leading its half's bat or working a slider as
+//      the mouse does; nothing under the fingers scrolls or zooms
+//  [X] sound: one voice on the page's Web Audio, made at the player's
+//      first key, click or touch, before which nothing plays
+//  [X] scale: 96 dpi times the page's devicePixelRatio, in the canvas's
+//      exact device pixels
 //  [ ] full screen: the game fills the page's viewport; the browser's own
 //      full screen is the player's to ask for
 // Not: keys other than the game's, threads, blocking calls.
