@@ -135,7 +135,16 @@ class XServer:
 
     def windows(self):
         """Top-level windows: (id, name, width, height, x, y)."""
-        text = self.run_tool("xwininfo", "-root", "-tree").decode(errors="replace")
+        # xwininfo walks the tree a window at a time, so a window that goes
+        # while it walks fails the walk (Bad Window): the tree is read again.
+        for attempt in range(5):
+            try:
+                text = self.run_tool("xwininfo", "-root", "-tree").decode(errors="replace")
+                break
+            except RuntimeError as failure:
+                gone = "Bad Window" in str(failure) or "Bad Drawable" in str(failure)
+                if not gone or attempt == 4:
+                    raise
         found = []
         for match in re.finditer(r'^\s+(0x[0-9a-f]+) "([^"]*)":.*?\s(\d+)x(\d+)\+(-?\d+)\+(-?\d+)',
                                  text, re.MULTILINE):
