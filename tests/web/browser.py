@@ -49,6 +49,17 @@ def free_port():
         return s.getsockname()[1]
 
 
+def session_pids(leader):
+    """Every process in the session `leader` started: a browser and all it spawned."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            with contextlib.suppress(OSError):
+                if os.getsid(int(entry)) == leader:
+                    found.append(int(entry))
+    return found
+
+
 class Server:
     """The test's web server (serve.py) on a free port of 127.0.0.1, serving
     `folder`; `slow` names files answered that many seconds late, `refuse`
@@ -145,13 +156,7 @@ class Browser:
 
     def pids(self):
         """The browser's processes: it and everything in its session."""
-        found = []
-        for entry in os.listdir("/proc"):
-            if entry.isdigit():
-                with contextlib.suppress(OSError):
-                    if os.getsid(int(entry)) == self.process.pid:
-                        found.append(int(entry))
-        return found
+        return session_pids(self.process.pid)
 
     def first_tab(self):
         with urllib.request.urlopen(f"http://127.0.0.1:{self.port}/json/list", timeout=CALL_TIMEOUT) as answer:

@@ -31,7 +31,7 @@ import desktop
 import processes
 import xserver
 from screenshot import Shot
-from browser import CALL_TIMEOUT, START_TIMEOUT, free_port, shot_from_png
+from browser import CALL_TIMEOUT, START_TIMEOUT, free_port, session_pids, shot_from_png
 
 MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
 
@@ -306,13 +306,7 @@ class WebDriverBrowser:
         return (0, round(bars[1] * bars[2]))
 
     def pids(self):
-        found = []
-        for entry in os.listdir("/proc"):
-            if entry.isdigit():
-                with contextlib.suppress(OSError):
-                    if os.getsid(int(entry)) == self.process.pid:
-                        found.append(int(entry))
-        return found
+        return session_pids(self.process.pid)
 
     def stop(self):
         if self.driver:
