@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/sdl/sdl_version.h"
+
 namespace kvelt::sdl {
 
 namespace {
@@ -41,13 +43,7 @@ PadInput::PadInput() {
     // millisecond while a pad is connected. The pads are read here instead,
     // once a pass, just before the ticks that poll the keys.
     SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
-    // sdl2-compat turns the system's window events off at every
-    // subsystem's start, and the keyboard follows layout switches through
-    // them (the sound thread does the same for the audio).
-    const Uint8 systemEvents = SDL_EventState(SDL_SYSWMEVENT, SDL_QUERY);
-    const int started = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
-    SDL_EventState(SDL_SYSWMEVENT, systemEvents);
-    if (started != 0) {
+    if (!StartSubsystem(SDL_INIT_GAMECONTROLLER)) {
         std::fprintf(stderr, "kvelt: no pads: %s\n", SDL_GetError());
         return;
     }

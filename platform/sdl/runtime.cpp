@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The SDL runtime: start-up, the event loop, and the services the game
+// The desktop runtime: start-up, the event loop, and the services the game
 // calls, over the window, the keyboard and the sound device.
 #include "platform/sdl/runtime.h"
 

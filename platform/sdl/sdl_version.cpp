@@ -61,4 +61,11 @@ std::string SdlVersionLine() {
     return line + ", built against " + Dotted(built.major, built.minor, built.patch);
 }
 
+bool StartSubsystem(std::uint32_t flags) {
+    const Uint8 systemEvents = SDL_EventState(SDL_SYSWMEVENT, SDL_QUERY);
+    const bool started = SDL_InitSubSystem(flags) == 0;
+    SDL_EventState(SDL_SYSWMEVENT, systemEvents);
+    return started;
+}
+
 }  // namespace kvelt::sdl

@@ -38,6 +38,7 @@
 #include "platform/shared/sound_wave.h"
 #include "platform/sdl/sound_decoder.h"
 #include "platform/sdl/sound_device_watch.h"
+#include "platform/sdl/sdl_version.h"
 
 namespace kvelt::sdl {
 
@@ -386,12 +387,7 @@ bool SoundThread::EnsureDevice() {
         // Brought up here, not on the game thread: a sound server that does
         // not answer must not hold up the game's start.
         s_.chooseDrivers();
-        // sdl2-compat (2.32.54 here) turns the system's window events off
-        // again at every subsystem's start, and the keyboard follows layout
-        // switches through them: the game thread's choice is put back.
-        const Uint8 systemEvents = SDL_EventState(SDL_SYSWMEVENT, SDL_QUERY);
-        s_.audioUp = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-        SDL_EventState(SDL_SYSWMEVENT, systemEvents);
+        s_.audioUp = StartSubsystem(SDL_INIT_AUDIO);
         s_.audioStarts.fetch_add(1, std::memory_order_release);
         if (!s_.audioUp) {
             lastFailure_ = Clock::now();

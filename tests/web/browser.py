@@ -191,7 +191,21 @@ class Browser:
         self.stop()
 
 
-class Page:
+class Waiting:
+    """What every engine's page does with its own `evaluate`."""
+
+    def wait_for(self, expression, timeout=10, interval=0.05):
+        deadline = time.monotonic() + timeout
+        while True:
+            value = self.evaluate(expression)
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise AssertionError(f"timed out waiting for {expression}")
+            time.sleep(interval)
+
+
+class Page(Waiting):
     """A DevTools session on one tab."""
 
     engine = "Chromium"
@@ -261,16 +275,6 @@ class Page:
         if "exceptionDetails" in result:
             raise RuntimeError(f"{expression}: {result['exceptionDetails']}")
         return result["result"].get("value")
-
-    def wait_for(self, expression, timeout=10, interval=0.05):
-        deadline = time.monotonic() + timeout
-        while True:
-            value = self.evaluate(expression)
-            if value:
-                return value
-            if time.monotonic() > deadline:
-                raise AssertionError(f"timed out waiting for {expression}")
-            time.sleep(interval)
 
     def viewport(self, width, height):
         """A viewport of `width` x `height` CSS pixels at the browser's own

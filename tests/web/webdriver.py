@@ -31,7 +31,7 @@ import desktop
 import processes
 import xserver
 from screenshot import Shot
-from browser import CALL_TIMEOUT, START_TIMEOUT, free_port, session_pids, shot_from_png
+from browser import CALL_TIMEOUT, START_TIMEOUT, Waiting, free_port, session_pids, shot_from_png
 
 MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
 
@@ -139,7 +139,7 @@ class HttpDriver:
             self._request("DELETE", self.session)
 
 
-class WebDriverPage:
+class WebDriverPage(Waiting):
     """A tab driven through WebDriver's commands, with the page methods the
     tests use. `x_input` is the X server the browser's window is on, for
     input the driver cannot send as a player would."""
@@ -169,16 +169,6 @@ class WebDriverPage:
             return self.evaluate(expression)
         finally:
             self.driver.command("WebDriver:SwitchToParentFrame")
-
-    def wait_for(self, expression, timeout=10, interval=0.05):
-        deadline = time.monotonic() + timeout
-        while True:
-            value = self.evaluate(expression)
-            if value:
-                return value
-            if time.monotonic() > deadline:
-                raise AssertionError(f"timed out waiting for {expression}")
-            time.sleep(interval)
 
     def open(self, url):
         self.driver.command("WebDriver:Navigate", url=url)
