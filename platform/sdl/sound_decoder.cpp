@@ -114,13 +114,20 @@ std::optional<Clip> Convert(const SDL_AudioSpec& spec, Uint8* data, Uint32 lengt
 // SDL's loader allocates a chunk's stated size before it reads the chunk,
 // so a few hundred bytes claiming a 4 GiB data chunk cost a 4 GiB
 // allocation. A chunk that claims more than the bytes left is refused here
-// first; the strict truncation rule would refuse it anyway.
+// first; the strict truncation rule would refuse it anyway. The loader
+// also takes a file whose RIFF header is missing, one that opens with the
+// form type "WAVE" and has its first chunk right after it; the walk starts
+// where the loader's does.
 bool ChunksFit(std::span<const std::uint8_t> bytes) {
     const auto u32 = [&](std::size_t at) {
         return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
                static_cast<std::uint32_t>(bytes[at + 2]) << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
     };
-    std::size_t at = 12;
+    if (bytes.size() < 4) {
+        return false;
+    }
+    const bool headerless = std::equal(bytes.begin(), bytes.begin() + 4, "WAVE");
+    std::size_t at = headerless ? 4 : 12;
     while (at <= bytes.size() && bytes.size() - at >= 8) {
         const std::size_t size = u32(at + 4);
         if (size > bytes.size() - at - 8) {
@@ -128,7 +135,7 @@ bool ChunksFit(std::span<const std::uint8_t> bytes) {
         }
         at += 8 + size + (size & 1);
     }
-    return bytes.size() >= 12;
+    return headerless || bytes.size() >= 12;
 }
 
 }  // namespace

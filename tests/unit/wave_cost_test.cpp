@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// Files that claim a very low rate: a few bytes at 1 Hz stand for seconds
-// at the clip rate, and the decoder's memory and time must follow the
-// clip's length, not the number of source frames SDL's resampler keeps
-// back. Each decode runs in a child process so that its peak resident
-// memory can be read on its own.
+// What decoding costs, whatever a file claims. A few bytes at 1 Hz stand
+// for seconds at the clip rate, and the decoder's memory and time must
+// follow the clip's length, not the number of source frames SDL's
+// resampler keeps back; a few bytes claiming a chunk of gigabytes must not
+// have SDL ask for it. Each decode runs in a child process so that its
+// peak memory can be read on its own.
 #include "platform/sdl/sound_decoder.h"
 
 #include <sys/resource.h>
@@ -14,6 +15,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "tools/riff_writer.h"
@@ -33,9 +35,23 @@ constexpr bool kShadowedMemory = __has_feature(thread_sanitizer);
 constexpr bool kShadowedMemory = false;
 #endif
 
+// The process's peak address space: a block asked for and never touched
+// counts here, not in the resident size.
+long PeakVirtualKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmPeak:", 0) == 0) {
+            return std::stol(line.substr(7));
+        }
+    }
+    return -1;
+}
+
 struct Decoded {
     long frames = -1;       // -1: refused
     long peakKiB = 0;       // the child's peak resident memory
+    long addedVirtualKiB = 0;  // how far the decode raised the peak address space
     double seconds = 0;     // the decode's wall time
     float middle = 0;       // the left sample halfway through the clip
 };
@@ -50,6 +66,7 @@ Decoded DecodeInChild(const Bytes& file) {
     if (child == 0) {
         close(fds[0]);
         Decoded d;
+        const long virtualBefore = PeakVirtualKiB();
         const auto start = std::chrono::steady_clock::now();
         const auto clip = kvelt::sdl::DecodeWave(file);
         d.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -60,6 +77,7 @@ Decoded DecodeInChild(const Bytes& file) {
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         d.peakKiB = usage.ru_maxrss;
+        d.addedVirtualKiB = PeakVirtualKiB() - virtualBefore;
         const bool written = write(fds[1], &d, sizeof d) == static_cast<ssize_t>(sizeof d);
         _exit(written ? 0 : 1);
     }
@@ -115,5 +133,32 @@ INSTANTIATE_TEST_SUITE_P(Rates, LowRateWave,
                              return std::to_string(info.param.frames) + "frames_" + std::to_string(info.param.rate) +
                                     "Hz";
                          });
+
+// SDL's loader asks for a chunk's stated size before it reads the chunk.
+// A block of gigabytes is granted untouched on Linux but fails, or swaps,
+// elsewhere; such a file is refused before SDL sees it, with or without the
+// RIFF header, which SDL also does without.
+TEST(ClaimedChunkSize, IsRefusedBeforeSdlAsksForIt) {
+    namespace riff = kvelt::riff;
+    // 80 Hz, whose four bytes read as a chunk size that ends the file
+    // exactly where a walk starting after a RIFF header lands on them.
+    const Bytes fmt = riff::Chunk("fmt ", riff::FormatBody({.rate = 80}));
+    const Bytes hugeData = riff::Tagged("data", 0xA8960050u, Bytes(64, 0x10));
+    const auto headerless = [](std::initializer_list<Bytes> chunks) {
+        Bytes file;
+        riff::PutTag(file, "WAVE");
+        for (const Bytes& chunk : chunks) file.insert(file.end(), chunk.begin(), chunk.end());
+        return file;
+    };
+    const std::pair<const char*, Bytes> cases[] = {
+        {"data, RIFF header", riff::Riff({fmt, hugeData})},
+        {"data, no RIFF header", headerless({fmt, hugeData})},
+    };
+    for (const auto& [name, file] : cases) {
+        const Decoded d = DecodeInChild(file);
+        EXPECT_EQ(d.frames, -1) << name;
+        EXPECT_LT(d.addedVirtualKiB, 64 * 1024) << name;
+    }
+}
 
 }  // namespace
