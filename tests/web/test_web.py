@@ -899,6 +899,9 @@ class Starting(WebTestCase):
         # for where there can be none.
         errors = self.page.evaluate("kveltProbe.errors")
         self.assertEqual([e for e in errors if "service" in e.lower()], [], errors)
+        # Failures the page has told the player about are its own, not
+        # uncaught on the console as a fault of the page.
+        self.assertEqual(self.page.exceptions, [], "uncaught in the page")
 
 
 # A game site's page: taller than its window, the game in an iframe.
