@@ -105,6 +105,10 @@ class SoundServer:
         is the default one."""
         self.server = [self._start("pipewire")]
         self._wait(lambda: os.path.exists(os.path.join(self.runtime, "pipewire-0")), "pipewire's socket")
+        # pipewire-pulse makes its folder only after finding it missing, and
+        # gives up where something made it in between: pactl, asking below
+        # whether the server is up, makes the same folder as a client.
+        os.makedirs(os.path.join(self.runtime, "pulse"), mode=0o700, exist_ok=True)
         self.server += [self._start("wireplumber"), self._start("pipewire-pulse")]
         self._wait(lambda: self.pactl("info").returncode == 0, "pipewire-pulse")
         loaded = self.pactl("load-module", "module-null-sink", f"sink_name={SINK}")
