@@ -24,7 +24,27 @@ import processes
 START_TIMEOUT = 15.0
 
 
-class Weston:
+class _Compositor:
+    """A compositor process with its runtime folder (`runtime`) and its
+    output kept in `_log`, both gone when it stops."""
+
+    def log(self):
+        self._log.seek(0)
+        return self._log.read().decode(errors="replace")
+
+    def stop(self):
+        processes.stop(self._process)
+        self._log.close()
+        shutil.rmtree(self.runtime, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+
+class Weston(_Compositor):
     """weston on `server`, its output covering the server's whole screen."""
 
     def __init__(self, server, xwayland=False, scale=1):
@@ -56,10 +76,6 @@ class Weston:
         except Exception:
             self.stop()
             raise
-
-    def log(self):
-        self._log.seek(0)
-        return self._log.read().decode(errors="replace")
 
     def _wait_started(self, xwayland):
         deadline = time.monotonic() + START_TIMEOUT
@@ -125,19 +141,9 @@ class Weston:
     def running(self):
         return self._process.poll() is None
 
-    def stop(self):
-        processes.stop(self._process)
-        self._log.close()
-        shutil.rmtree(self.runtime, ignore_errors=True)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.stop()
 
 
-class SeatlessWeston:
+class SeatlessWeston(_Compositor):
     """weston on its headless backend, which announces no wl_seat: a
     kiosk's or a remote-only session's compositor as a client meets it."""
 
@@ -160,20 +166,6 @@ class SeatlessWeston:
                 raise RuntimeError(f"headless weston did not come up: {self.log()}")
             time.sleep(0.05)
 
-    def log(self):
-        self._log.seek(0)
-        return self._log.read().decode(errors="replace")
-
     def client_env(self):
         return {"XDG_RUNTIME_DIR": self.runtime, "WAYLAND_DISPLAY": self.socket}
 
-    def stop(self):
-        processes.stop(self._process)
-        self._log.close()
-        shutil.rmtree(self.runtime, ignore_errors=True)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.stop()

@@ -60,6 +60,26 @@ def session_pids(leader):
     return found
 
 
+def stop_session(process):
+    """Ends a browser started as a session's leader and all it spawned:
+    TERM to the group, KILL after 10 s, then a wait of up to 5 s for the
+    helpers still closing down, which hold the profile open a moment."""
+    if process.poll() is None:
+        with contextlib.suppress(ProcessLookupError):
+            os.killpg(process.pid, 15)
+        try:
+            process.wait(10)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, 9)
+            process.wait()
+    for _ in range(50):
+        try:
+            os.killpg(process.pid, 0)
+        except ProcessLookupError:
+            return
+        time.sleep(0.1)
+
+
 class Server:
     """The test's web server (serve.py) on a free port of 127.0.0.1, serving
     `folder`; `slow` names files answered that many seconds late, `refuse`
@@ -167,21 +187,7 @@ class Browser:
     def stop(self):
         if getattr(self, "page", None):
             self.page.close()
-        if self.process.poll() is None:
-            with contextlib.suppress(ProcessLookupError):
-                os.killpg(self.process.pid, 15)
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                os.killpg(self.process.pid, 9)
-                self.process.wait()
-        # Helpers still closing down hold the profile open for a moment.
-        for _ in range(50):
-            with contextlib.suppress(ProcessLookupError):
-                os.killpg(self.process.pid, 0)
-                time.sleep(0.1)
-                continue
-            break
+        stop_session(self.process)
         shutil.rmtree(self.profile, ignore_errors=True)
 
     def __enter__(self):

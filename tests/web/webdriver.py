@@ -31,7 +31,7 @@ import desktop
 import processes
 import xserver
 from screenshot import Shot
-from browser import CALL_TIMEOUT, START_TIMEOUT, Waiting, free_port, session_pids, shot_from_png
+from browser import CALL_TIMEOUT, START_TIMEOUT, Waiting, free_port, session_pids, shot_from_png, stop_session
 
 MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
 
@@ -301,21 +301,8 @@ class WebDriverBrowser:
     def stop(self):
         if self.driver:
             self.driver.close()
-        if self.process and self.process.poll() is None:
-            with contextlib.suppress(ProcessLookupError):
-                os.killpg(self.process.pid, 15)
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                os.killpg(self.process.pid, 9)
-                self.process.wait()
         if self.process:
-            for _ in range(50):
-                try:
-                    os.killpg(self.process.pid, 0)
-                except ProcessLookupError:
-                    break
-                time.sleep(0.1)
+            stop_session(self.process)
         self.x.stop()
         shutil.rmtree(self.scratch, ignore_errors=True)
 
