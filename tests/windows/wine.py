@@ -29,6 +29,7 @@ import xserver
 PREFIX_TIMEOUT = 180.0
 SERVER_TIMEOUT = 30.0
 CONSOLE_TIMEOUT = 30.0
+CONSOLE_DRAIN = 2.0
 ZIP_FILES = {"kvelt.exe", "SDL2.dll", "pop.wav", "bounce.wav", "README.txt", "LICENSE.txt", "LICENSE-SDL2.txt",
              "LICENSE-mingw-w64-runtime.txt", "LICENSE-winpthreads.txt"}
 
@@ -297,9 +298,14 @@ class WineTestCase(unittest.TestCase):
             os.close(slave)
         output = b""
         deadline = time.monotonic() + CONSOLE_TIMEOUT
+        # Wine's console host, not the program, writes to the terminal, and
+        # may do so after the program has ended: once it has, what is still
+        # to come is read until the host lets go of the terminal too, or
+        # has been quiet for CONSOLE_DRAIN.
+        quiet_until = None
         try:
             while time.monotonic() < deadline:
-                ready, _, _ = select.select([master], [], [], 0.2)
+                ready, _, _ = select.select([master], [], [], 0.05)
                 if ready:
                     try:
                         data = os.read(master, 4096)
@@ -308,7 +314,12 @@ class WineTestCase(unittest.TestCase):
                     if not data:
                         break
                     output += data
-                elif process.poll() is not None:
+                    if quiet_until is not None:
+                        quiet_until = time.monotonic() + CONSOLE_DRAIN
+                elif quiet_until is None:
+                    if process.poll() is not None:
+                        quiet_until = time.monotonic() + CONSOLE_DRAIN
+                elif time.monotonic() >= quiet_until:
                     break
             code = process.wait(max(0.1, deadline - time.monotonic()))
         finally:
