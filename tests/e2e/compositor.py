@@ -142,7 +142,6 @@ class Weston(_Compositor):
         return self._process.poll() is None
 
 
-
 class SeatlessWeston(_Compositor):
     """weston on its headless backend, which announces no wl_seat: a
     kiosk's or a remote-only session's compositor as a client meets it."""
